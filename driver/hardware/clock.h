@@ -1,0 +1,14 @@
+// The virtual PC's clocks. Only driver/ includes this.
+#pragma once
+
+namespace hw {
+
+struct LocalTime {
+  int year, month, day;     // 1-based month and day
+  int hour, minute, second;
+};
+
+LocalTime WallClock();        // local date and time, for display and logs
+double MonotonicSeconds();    // never jumps; limits are measured on it
+
+}  // namespace hw

@@ -1,0 +1,11 @@
+// What the machine's power switch needs from the line half (UARTs, PIC, wires).
+// Internal to driver/hardware.
+#pragma once
+
+namespace hw {
+
+void ResetLineHardware();  // UARTs and PIC to power-on state, wires detached
+void ReleaseLines();       // flush and close every wire, restore a terminal used as the line
+void CarrierHangup();      // SIGHUP: every wire drops DCD (called from the machine loop, not a signal handler)
+
+}  // namespace hw

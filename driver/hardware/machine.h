@@ -1,0 +1,33 @@
+// Power and cabling of the virtual PC: which terminal is the sysop's console, which transport is
+// the wire behind a COM port, signals, and the way out. Only driver/ includes this.
+#pragma once
+
+#include <string>
+
+namespace hw {
+
+struct MachineSetup {
+  bool localStart = false;  // command line empty or LOCAL: stdin/stdout is the sysop's console
+};
+
+// Reads TRIWAVES_CONSOLE, TRIWAVES_LINE, TRIWAVES_TELNET, TRIWAVES_CHARSET, TRIWAVES_CLOCK,
+// installs the signal handlers and attaches the console when it is already known.
+void PowerOn(const MachineSetup& setup);
+
+// Plugs a transport into COM port `comNumber` (1..4): TRIWAVES_LINE when set, else `hint` (for
+// example "fd:5" from a drop file), else stdio. Returns 0, or a run-time error code when the
+// transport cannot be opened.
+int ConnectLine(int comNumber, const std::string& hint);
+
+// A local session started by a BBS: whoever is on stdin/stdout is the sysop.
+void AttachStdioConsole();
+bool ConsoleAttached();
+
+// Set by SIGTERM or SIGINT: the door should close through its normal closing path.
+bool TerminationRequested();
+
+// Restores the console (modes, colours, cursor, full window), the line's terminal modes, and
+// exits with the status. Safe to call more than once.
+[[noreturn]] void PowerOff(int status);
+
+}  // namespace hw

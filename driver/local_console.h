@@ -1,0 +1,29 @@
+// The sysop's side of the PC as the layers above the driver see it: local teletype output in a
+// colour, the text window, the cursor, the keyboard with its hot-key traps, the local logon's
+// line input, and pauses that sleep instead of spinning.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+void LocalSetColour(int foreground, int background);
+void LocalPrint(const std::string& bytes);  // CR = new line; other bytes show as their glyphs
+void LocalNewLine();
+void LocalSetWindow(int topRow, int bottomRow);
+void LocalClearWindow();
+void LocalClearScreen();
+void LocalLocate(int row, int column);
+int LocalCursorRow();
+int LocalCursorColumn();
+void LocalShowCursor(bool visible);
+
+std::string LocalKeyPoll();  // never waits
+std::string LocalKeyRead();  // sleeps when nothing has happened since the last empty read
+void ArmHotKey(std::uint8_t scanCode, bool armed);
+bool TakeHotKey(std::uint8_t scanCode);
+bool LocalKeyboardPresent();
+bool LocalReadLine(std::string& line);  // false: no keyboard or end of file
+void PauseSeconds(double seconds);      // sleeps, serving the line and the keyboard
+
+constexpr std::uint8_t kScanF7 = 0x41;
+constexpr std::uint8_t kScanF10 = 0x44;

@@ -1,0 +1,40 @@
+// SerialPort: the interrupt-driven 8250 driver for the caller's line. Receiving fills a
+// 2048-byte ring from the UART's receive interrupt with XON/XOFF and RTS/CTS flow control;
+// sending is polled a byte at a time. One driver instance, module-wide.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Returns the MSR value read last. port: 0 (disable), 1..4, or a base address; irq 0 = default.
+int OpenPort(int port, int irq, int dataBits, int parity, std::uint32_t rate, int flow);
+void ClosePort();
+void FlushInput();
+int InputReady();
+int ReadByte();
+void SendString(const std::string& text);
+int SendByte(std::uint8_t b);
+void SetCarrierMode(int mode);
+int CarrierLost();
+void SetDtr(int on);
+void SetRts(int on);
+std::uint16_t BaudDivisor(std::uint32_t rate);
+void ReceiveInterrupt();
+
+// Carrier mode 2 raises this when a lost carrier stops a send or an input poll. The door installs
+// no receiver; nullptr means nobody listens.
+using CarrierLostNotice = void (*)();
+extern CarrierLostNotice CarrierLostHook;
+
+// Driver fields, exposed for tests of the register-level behaviour.
+struct SerialPortState {
+  int PortEnabled = 1;
+  int CarrierMode = 2;
+  int XonXoffFlow = 0;
+  int RtsCtsFlow = 0;
+  bool PortOpen = false;  // OpenPort set up a real port and ClosePort has not run
+};
+const SerialPortState& SerialPortFields();
+int RingCountNow();
+int XoffSentNow();
+int TransmitPausedNow();

@@ -1,0 +1,8 @@
+// TRIWAVES.cfg: KEY=value lines read once at start-up; ends by calling StartSession.
+#pragma once
+
+#include <string>
+
+void ReadConfig();
+// The rules alone, for one line of the file: true when it is a setting (key and value formed).
+bool ParseConfigLine(const std::string& line, std::string& key, std::string& value);

@@ -1,0 +1,10 @@
+// How the sysop and the line break into the door: the chat, the return-to-BBS notice, the
+// carrier watch; and the centring indent of the title and menu screens.
+#pragma once
+
+#include <string>
+
+void SysopChat(std::string& pending);
+void SysopReturnNotice(std::string& scratch);
+void CarrierWatch();
+void CentreIndent(const std::string& text);
