@@ -4,6 +4,9 @@
 #include "driver/hardware/machine.h"
 #include "driver/hardware/testing.h"
 
+extern std::string gStubLineSent;
+extern std::string gStubLineReceived;
+
 namespace hw {
 std::uint8_t PortIn(std::uint16_t) { return 0xFF; }
 void PortOut(std::uint16_t, std::uint8_t) {}
@@ -16,9 +19,9 @@ void ResetLineHardware() {}
 void ReleaseLines() {}
 void CarrierHangup() {}
 namespace testing {
-void AttachMemoryWire(int) {}
-void CallerSends(int, const std::string&) {}
-std::string TakeSentBytes(int) { return {}; }
+void AttachMemoryWire(int) { gStubLineSent.clear(); gStubLineReceived.clear(); }
+void CallerSends(int, const std::string& bytes) { gStubLineReceived += bytes; }
+std::string TakeSentBytes(int) { std::string s; s.swap(gStubLineSent); return s; }
 void DropCarrier(int) {}
 }  // namespace testing
 }  // namespace hw
