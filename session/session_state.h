@@ -63,7 +63,7 @@ struct SessionState {
   float IdleWarned = 0;           // LineInput, InactivityCheck
   float DeviceErrorAttempts = 0;  // ErrorHandler; never reset
   bool PortOpenedForCaller = false;  // StartSession opened the port for a remote caller; ClosePort paths clear it
-  std::string LineHint;           // transport a drop file names ("fd:5" for a socket handle); drop readers  // StartSession opened the port for a remote caller; ClosePort paths clear it
+  std::string LineHint;           // transport a drop file names ("fd:5" for a socket handle); drop readers
 };
 
 extern SessionState Session;
