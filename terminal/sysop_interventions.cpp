@@ -1,0 +1,140 @@
+// The sysop's chat with the caller, the notice that sends the caller back to the BBS, and the
+// watch that turns a dropped carrier into a local-only door with a notice and a log line.
+#include "terminal/sysop_interventions.h"
+
+#include "driver/clock.h"
+#include "driver/local_console.h"
+#include "driver/screen_writer.h"
+#include "driver/serial_port.h"
+#include "session/session_state.h"
+#include "terminal/colour_output.h"
+#include "terminal/error_handler.h"
+#include "terminal/hot_keys.h"
+
+namespace {
+
+constexpr char kEsc = 27;
+constexpr char kCr = 13;
+constexpr char kLf = 10;
+constexpr char kBs = 8;
+constexpr int kChatWrapColumn = 72;  // a space typed beyond it starts a new line
+
+// floor(n / 2) for negative n too (C++ division truncates towards zero).
+int FloorHalf(int n) { return n >= 0 ? n / 2 : -((1 - n) / 2); }
+
+bool SpaceAtLineEnd(const std::string& pending) {
+  return pending == " " && LocalCursorColumn() > kChatWrapColumn;
+}
+
+// The caller's bytes of one burst. Returns when the burst is used up or a byte ended it.
+void TakeCallerBytes(std::string& pending) {
+  while (InputReady()) {
+    pending += static_cast<char>(ReadByte());
+    const unsigned char first = static_cast<unsigned char>(pending[0]);
+    if (first == kEsc) {  // only the sysop ends a chat
+      pending.clear();
+      return;
+    }
+    if (SpaceAtLineEnd(pending)) {
+      NewLine(pending);
+      return;
+    }
+    if (first == kCr) {
+      NewLine("");
+      Session.RemotePrefix = std::string(1, kLf);
+      PrintBrightCyan(pending);
+      return;
+    }
+    if (first == kBs) {
+      EraseLastChar();
+      return;
+    }
+    if (first >= 32 && first <= 126) {
+      PrintBrightCyan(pending);
+      continue;
+    }
+    // Any other control byte: kept, so the rest of its burst is hidden behind it too; the
+    // sysop's key replaces it afterwards.
+  }
+}
+
+// The sysop's key (not ESC): shown on both screens as it is, CR and BS with their line effects.
+void ShowSysopKey(std::string& pending) {
+  if (SpaceAtLineEnd(pending)) {
+    NewLine(pending);
+    return;
+  }
+  if (pending[0] == kCr) {
+    NewLine("");
+    Session.RemotePrefix = std::string(1, kLf);
+  } else if (pending[0] == kBs) {
+    EraseLastChar();
+    pending.clear();
+  }
+  PrintBrightWhite(pending);
+}
+
+void ShowSysopEscHint() {
+  LocalSetColour(15, 0);
+  LocalPrint("Sysop, press ");
+  LocalSetColour(14, 0);
+  LocalPrint("ESC ");
+  LocalSetColour(15, 0);
+  LocalPrint("to exit.");
+}
+
+}  // namespace
+
+// No time, idle or carrier checks run here: a caller who hangs up is noticed after the chat.
+// The key read sleeps until a key or a line byte arrives, so the chat costs no CPU while quiet.
+void SysopChat(std::string& pending) {
+  NewLine("");
+  PrintBrightGreen("<Chat Mode Engaged>");
+  NewLine("");
+  ShowSysopEscHint();
+  NewLine("");
+  while (pending != std::string(1, kEsc)) {
+    TakeCallerBytes(pending);
+    pending = LocalKeyRead();
+    ServiceHotKeys();  // F10 stays live during a chat
+    if (pending.empty()) continue;
+    if (pending[0] == kEsc) break;
+    ShowSysopKey(pending);
+  }
+  pending = std::string(1, kEsc);
+  NewLine("");
+  PrintBrightGreen("<Chat Mode Ended>");
+  NewLine("");
+}
+
+void SysopReturnNotice(std::string& scratch) {
+  NewLine("");
+  NewLine("");
+  const int indent = FloorHalf(37 - static_cast<int>(Setting(BbsName).size()));
+  scratch = std::string(indent > 0 ? indent : 0, ' ') + "Sysop ";
+  PrintYellow(scratch);
+  PrintBrightRed("has requested that you ");
+  PrintBrightWhite("return ");
+  PrintBrightRed("to ");
+  scratch = Setting(BbsName) + " . . .";
+  PrintYellow(scratch);
+  NewLine("");
+  NewLine("");
+}
+
+void CarrierWatch() {
+  if (Session.LocalOnly != 0) return;
+  Session.SessionEnding = static_cast<float>(CarrierLost());
+  if (Session.SessionEnding == 0) return;
+  ClosePort();
+  Session.PortOpenedForCaller = false;
+  Session.LocalOnly = 1;
+  Session.SessionEnding = 1;
+  LocalClearWindow();
+  Session.OutText = " Carrier Dropped - Returning to " + Setting(BbsName) + " ";
+  WriteAt(13, FloorHalf(51 - static_cast<int>(Setting(BbsName).size())), Session.OutText, 79);
+  Session.OutText = Caller(UserName) + " Dropped Carrier on " + DateText() + " at " + TimeText();
+  AppendErrorLog(Session.BaseName);
+  // The record must not turn up in the closing lines or the idle warning, which print OutText.
+  Session.OutText.clear();
+}
