@@ -1,0 +1,9 @@
+#include "biorhythm/centred.h"
+
+#include "terminal/sysop_interventions.h"
+
+void PrintCentred(const std::string& text, void (*print)(std::string&)) {
+  CentreIndent(text);
+  std::string copy = text;  // the print empties what it is given
+  print(copy);
+}

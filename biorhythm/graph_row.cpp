@@ -1,0 +1,69 @@
+// One row of the graph and where each cycle stands on it.
+#include <cmath>
+#include <string>
+
+#include "biorhythm/graph.h"
+#include "common/number_text.h"
+#include "terminal/colour_output.h"
+
+int CyclePosition(DayCount age, int period) {
+  const double turns = static_cast<double>(age) / period;
+  const double phase = turns - std::floor(turns);
+  // The full turn is 6.28318, not 2 pi to more digits, and floor goes towards minus infinity:
+  // the positions run from 24 to 75 and are not symmetric about the middle line.
+  return static_cast<int>(std::floor(std::sin(phase * 6.28318) * 25.25)) + kMiddleColumn;
+}
+
+namespace {
+
+void DrawDateColumns(const DateTriple& row, int rowWeekday, int& lastMonthShown) {
+  std::string label = "   ";
+  if (row.month != lastMonthShown || row.day == 15) {
+    label = ShortName(MonthNames[row.month]);
+    lastMonthShown = row.month;
+  }
+  PrintBrightCyan(label + " ");
+  // Days below 10 get one more blank so that the day and year always fill nine columns.
+  PrintBrightMagenta((row.day < 10 ? " " : "") + NumberText(row.day) + "," + NumberText(row.year));
+  PrintYellow("  " + ShortName(WeekdayNames[rowWeekday]));
+}
+
+struct Positions {
+  int physical, emotional, intellectual;
+};
+
+// A coincidence is drawn as "*" in the colour of the first cycle of physical, emotional,
+// intellectual that stands there; the middle line shows only where no cycle does.
+void DrawSymbol(int column, const Positions& at, std::string& pendingGap) {
+  void (*print)(std::string&&) = nullptr;
+  char symbol = 0;
+  if (column == at.physical) {
+    bool shared = column == at.emotional || column == at.intellectual;
+    symbol = shared ? '*' : 'P';
+    print = [](std::string&& s) { PrintBrightBlue(s); };
+  } else if (column == at.emotional) {
+    symbol = column == at.intellectual ? '*' : 'E';
+    print = [](std::string&& s) { PrintBrightRed(s); };
+  } else if (column == at.intellectual) {
+    symbol = 'I';
+    print = [](std::string&& s) { PrintBrightGreen(s); };
+  } else if (column == kMiddleColumn) {
+    symbol = kVerticalLine;
+    print = [](std::string&& s) { PrintBrightWhite(s); };
+  } else {
+    pendingGap += ' ';
+    return;
+  }
+  PrintBrightWhite(pendingGap);
+  print(std::string(1, symbol));
+}
+
+}  // namespace
+
+void DrawGraphRow(const DateTriple& row, int rowWeekday, DayCount age, int& lastMonthShown) {
+  DrawDateColumns(row, rowWeekday, lastMonthShown);
+  const Positions at = {CyclePosition(age, 23), CyclePosition(age, 28), CyclePosition(age, 33)};
+  std::string pendingGap;  // blanks after the last symbol are never printed
+  for (int column = kFieldFirstColumn; column <= kFieldLastColumn; ++column)
+    DrawSymbol(column, at, pendingGap);
+}
