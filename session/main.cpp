@@ -1,5 +1,6 @@
-// Placeholder entry until the start-up sequence lands.
+// The door's entry: the whole command line is the drop file's path, or LOCAL.
 #include <string>
+
 #include "session/start_session.h"
 
 int main(int argc, char** argv) {

@@ -64,6 +64,7 @@ struct SessionState {
   float DeviceErrorAttempts = 0;  // ErrorHandler; never reset
   bool PortOpenedForCaller = false;  // StartSession opened the port for a remote caller; ClosePort paths clear it
   std::string LineHint;           // transport a drop file names ("fd:5" for a socket handle); drop readers
+  bool Closing = false;           // CloseDoor or Shutdown has begun: hot keys and termination requests no longer act
 };
 
 extern SessionState Session;

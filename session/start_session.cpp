@@ -1,0 +1,105 @@
+// Start-up: from the command line to the title screen, in a fixed order, and StartSession, which
+// turns the caller record into an open line, a time limit and the status line.
+#include "session/start_session.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "biorhythm/title_menu.h"
+#include "common/number_text.h"
+#include "driver/clock.h"
+#include "driver/machine.h"
+#include "driver/serial_port.h"
+#include "session/config_file.h"
+#include "session/drop_files.h"
+#include "session/local_logon.h"
+#include "session/session_state.h"
+#include "terminal/error_handler.h"
+#include "terminal/hot_keys.h"
+#include "terminal/line_input.h"
+#include "terminal/status_line.h"
+
+namespace {
+
+struct PortArguments {
+  int port = 0, irq = 0, dataBits = 0, parity = 0;
+  std::uint32_t rate = 0;
+  int flow = 0;
+};
+
+std::string TrimmedUpper(const std::string& text) {
+  std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  std::string result = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  for (char& c : result)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return result;
+}
+
+// A rate that is no 32-bit rate (negative, or past the range) keeps the line's settings.
+std::uint32_t RateOf(const std::string& text) {
+  double rate = NumberValue(text);
+  if (!(rate >= 1) || rate > 4294967295.0) return 0;
+  return static_cast<std::uint32_t>(rate);
+}
+
+// The caller's line. The COM number only picks one of the four UARTs; the caller is wherever the
+// line is bound, so a number outside 1..4 (a node number, "COM0" of a socket door) opens COM1.
+PortArguments RemotePort() {
+  Caller(PortRate) = NumberValue(Caller(LockedRate)) > 2400 ? Caller(LockedRate) : Caller(ConnectBaud);
+  PortArguments args;
+  double comNumber = std::round(NumberValue(Caller(ComPort)));
+  args.port = comNumber >= 1 && comNumber <= 4 ? static_cast<int>(comNumber) : 1;
+  args.irq = static_cast<int>(std::lround(Session.ComIrq[static_cast<std::size_t>(args.port)]));
+  args.dataBits = 8;
+  args.parity = 0;
+  args.rate = RateOf(Caller(PortRate));
+  args.flow = 3;  // XON/XOFF and RTS/CTS
+  Guarded([&] { return ConnectCallerLine(args.port, Session.LineHint); });
+  return args;
+}
+
+}  // namespace
+
+void StartSession(float& localOnly) {
+  PortArguments args;  // all 0: no port
+  if (localOnly == 1) {
+    LocalLogon();
+  } else {
+    ReadDropLines();
+    DetectDropFile();
+    if (Caller(ConnectBaud) == "0") {
+      localOnly = 1;
+      ShowConsoleOnStdio();  // the BBS's local user sits on stdin/stdout
+    } else {
+      args = RemotePort();
+    }
+  }
+  OpenPort(args.port, args.irq, args.dataBits, args.parity, args.rate, args.flow);
+  Session.PortOpenedForCaller = args.port != 0;
+  ProperCase(Caller(UserName));
+  if (localOnly != 1) SetCarrierMode(1);
+  SetEndTime();
+  DrawStatusLine(Session.OutText);
+}
+
+void SetEndTime() {
+  Session.EndTime = static_cast<float>(ClockSeconds() + NumberValue(Caller(MinutesLeft)) * 60 - 60);
+}
+
+void RunDoor(const std::string& commandLine) {
+  Session.BaseName = "TRIWAVES";
+  Session.Title = "Cyclescope";
+  Session.Version = "Ver. 1.0e";
+  InstallErrorHandler();
+  Setting(DropPath) = TrimmedUpper(commandLine);
+  Setting(ConfigPath) = Session.BaseName + ".cfg";
+  // LOCAL counts only at the start: C:\LOCAL\DOOR.SYS is a drop-file path.
+  if (Setting(DropPath).empty() || Setting(DropPath).rfind("LOCAL", 0) == 0) Session.LocalOnly = 1;
+  StartMachine(Session.LocalOnly == 1);
+  ReadConfig();
+  ArmHotKeys(Session.LocalOnly != 1);
+  TitleScreen();
+  MainMenu();
+}

@@ -1,0 +1,149 @@
+// ColourPrint and the primitives built on it. Each public routine first gives the hot keys their
+// turn, before it touches the shared remote-output variables, so that a handler's own prints
+// cannot take over a prefix or colour this routine set up.
+#include "terminal/colour_output.h"
+
+#include <array>
+#include <string>
+
+#include "driver/local_console.h"
+#include "driver/serial_port.h"
+#include "session/session_state.h"
+#include "terminal/hot_keys.h"
+
+namespace {
+
+constexpr char kEsc = '\x1b';
+
+// In the order of FixedColour. The SGR string and the local pair are separate settings.
+constexpr std::array<FixedColourEntry, 18> kFixedColours{{
+    {"1;37;40", 15, 0},   // BrightWhite
+    {"1;33;40", 14, 0},   // Yellow
+    {"1;32;40", 10, 0},   // BrightGreen
+    {"1;36;40", 11, 0},   // BrightCyan
+    {"1;36;44", 11, 1},   // BrightCyanOnBlue
+    {"1;34;40", 9, 0},    // BrightBlue
+    {"1;35;40", 13, 0},   // BrightMagenta
+    {"1;31;40", 12, 0},   // BrightRed
+    {"1;37;44", 15, 1},   // BrightWhiteOnBlue
+    {"1;37;41", 15, 4},   // BrightWhiteOnRed
+    {"0;30;47", 0, 15},   // BlackOnWhite
+    {"1;34;42", 1, 2},    // BrightBlueOnGreen
+    {"0;34;47", 1, 7},    // BlueOnWhite
+    {"1;30;47", 8, 15},   // GreyOnWhite
+    {"0;31;47", 4, 15},   // RedOnWhite
+    {"0;1;47", 15, 15},   // BoldOnWhite
+    {"1;33;44", 14, 1},   // YellowOnBlue
+    {"1;33;47", 14, 15},  // YellowOnWhite
+}};
+
+bool CallerConnected() { return Session.LocalOnly == 0; }
+
+// The local screen gets the bytes as they are: the console shows every byte but CR as a glyph.
+void ColourPrintNow(std::string& text, int foreground, int background) {
+  LocalSetColour(foreground, background);
+  LocalPrint(text);
+  if (CallerConnected()) {
+    if (Caller(AnsiFlag) == "TRUE")
+      Session.AnsiAttr = std::string(1, kEsc) + "[" + Session.AnsiAttr + "m";
+    else
+      Session.AnsiAttr.clear();
+    SendString(Session.RemotePrefix + Session.AnsiAttr + text);
+  }
+  Session.RemotePrefix.clear();
+  Session.AnsiAttr.clear();
+  text.clear();
+}
+
+void PrintFixedNow(FixedColour colour, std::string& text) {
+  const FixedColourEntry& entry = FixedColourOf(colour);
+  Session.AnsiAttr = entry.sgr;
+  ColourPrintNow(text, entry.foreground, entry.background);
+}
+
+// One column left on the local screen; from column 1 to the end of the row above, where a
+// wrapped answer continues. False at the top left corner, where there is nothing to go back to.
+bool LocalCursorBack() {
+  int row = LocalCursorRow(), column = LocalCursorColumn();
+  if (column > 1)
+    LocalLocate(row, column - 1);
+  else if (row > 1)
+    LocalLocate(row - 1, 80);
+  else
+    return false;
+  return true;
+}
+
+}  // namespace
+
+const FixedColourEntry& FixedColourOf(FixedColour colour) {
+  return kFixedColours[static_cast<std::size_t>(colour)];
+}
+
+void ColourPrint(std::string& text, int foreground, int background) {
+  ServiceHotKeys();
+  ColourPrintNow(text, foreground, background);
+}
+
+void PrintFixed(FixedColour colour, std::string& text) {
+  ServiceHotKeys();
+  PrintFixedNow(colour, text);
+}
+
+void NewLine(std::string& text) {
+  ServiceHotKeys();
+  Session.RemotePrefix = "\n\r";  // the caller's line break comes before the text
+  PrintFixedNow(FixedColour::BrightWhite, text);
+  LocalNewLine();
+}
+
+void ClearScreen() {
+  ServiceHotKeys();
+  std::string empty;
+  PrintFixedNow(FixedColour::BrightWhite, empty);
+  LocalClearWindow();
+  if (CallerConnected()) {
+    if (Caller(AnsiFlag) == "TRUE") {
+      Session.RemotePrefix = std::string(1, kEsc) + "[2J";
+      Session.AnsiAttr = "0";
+    } else {
+      Session.RemotePrefix = "\n\n\n";
+    }
+  }
+  Session.LineCount = 0;
+  ColourPrintNow(Session.OutText, 0, 0);
+}
+
+void MoveCursor(int row, int column) {
+  ServiceHotKeys();
+  std::string parameters = std::to_string(row) + ";" + std::to_string(column) + ";H";
+  LocalLocate(row, column);
+  SendAnsi(parameters);
+}
+
+void SendAnsi(std::string& parameters) {
+  ServiceHotKeys();
+  parameters = std::string(1, kEsc) + "[" + parameters;
+  if (CallerConnected()) SendString(parameters);
+}
+
+void EraseLastChar() {
+  ServiceHotKeys();
+  if (CallerConnected()) SendString("\b \b");
+  if (!LocalCursorBack()) return;
+  LocalPrint(" ");
+  LocalCursorBack();
+}
+
+void PressEnterPrompt(std::string& text) {
+  text = "Press ";
+  PrintBrightWhite(text);
+  text = "[";
+  PrintBrightGreen(text);
+  text = "Enter";
+  PrintYellow(text);
+  text = "]";
+  PrintBrightGreen(text);
+  text = " to continue...";
+  PrintBrightCyan(text);
+}

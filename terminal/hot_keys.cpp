@@ -1,0 +1,78 @@
+// The F7 and F10 traps and the termination request, served at every step of the program. A
+// handler's own key stays queued while the handler runs and is served after it; the other key
+// stays live.
+#include "terminal/hot_keys.h"
+
+#include <string>
+
+#include "driver/clock.h"
+#include "driver/local_console.h"
+#include "driver/machine.h"
+#include "session/closing.h"
+#include "session/session_state.h"
+#include "terminal/line_input.h"
+#include "terminal/sysop_interventions.h"
+
+namespace {
+
+bool gChatRunning = false;
+bool gReturnRunning = false;
+
+// Marks a handler as running for its lifetime, also when the way out unwinds through it.
+class HandlerRunning {
+ public:
+  explicit HandlerRunning(bool& flag) : flag_(flag) { flag_ = true; }
+  ~HandlerRunning() { flag_ = false; }
+  HandlerRunning(const HandlerRunning&) = delete;
+  HandlerRunning& operator=(const HandlerRunning&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+// F7: the sysop chats with the caller; the time spent chatting is given back. The text and
+// colour an interrupted print was about to send are kept aside, so they still come out after it.
+void ChatHandler() {
+  HandlerRunning running(gChatRunning);
+  std::string outText, remotePrefix, ansiAttr;
+  outText.swap(Session.OutText);
+  remotePrefix.swap(Session.RemotePrefix);
+  ansiAttr.swap(Session.AnsiAttr);
+
+  double remaining = Session.EndTime - ClockSeconds();
+  std::string pending;
+  SysopChat(pending);
+  Session.EndTime = static_cast<float>(ClockSeconds() + remaining);
+  PagePause();
+
+  Session.OutText = std::move(outText);
+  Session.RemotePrefix = std::move(remotePrefix);
+  Session.AnsiAttr = std::move(ansiAttr);
+}
+
+// F10: the sysop sends the caller back to the BBS.
+[[noreturn]] void ReturnHandler() {
+  HandlerRunning running(gReturnRunning);
+  std::string scratch;
+  SysopReturnNotice(scratch);
+  CloseDoor(Session.Title);
+}
+
+}  // namespace
+
+void ArmHotKeys(bool chatKey) {
+  ArmHotKey(kScanF7, chatKey);
+  ArmHotKey(kScanF10, true);
+}
+
+void DisarmHotKeys() {
+  ArmHotKey(kScanF7, false);
+  ArmHotKey(kScanF10, false);
+}
+
+void ServiceHotKeys() {
+  if (Session.Closing) return;  // already on the way out
+  if (TerminationRequested()) CloseDoor(Session.Title);
+  if (!gReturnRunning && TakeHotKey(kScanF10)) ReturnHandler();
+  if (!gChatRunning && TakeHotKey(kScanF7)) ChatHandler();
+}

@@ -1,0 +1,248 @@
+// The door's prompts: the edited answer line with ";" type-ahead, the single key, the paged line
+// end and the page pause. Every waiting loop serves the hot keys and runs the watchdogs on each
+// pass, and sleeps in the console's key read when nothing is waiting.
+#include "terminal/line_input.h"
+
+#include <cmath>
+#include <string>
+
+#include "driver/clock.h"
+#include "driver/local_console.h"
+#include "driver/serial_port.h"
+#include "session/session_state.h"
+#include "terminal/colour_output.h"
+#include "terminal/error_handler.h"
+#include "terminal/hot_keys.h"
+#include "terminal/watchdogs.h"
+
+namespace {
+
+constexpr int kIdleLimitMinutes = 3;
+constexpr int kIdleWarnSeconds = 120;
+
+bool CallerConnected() { return Session.LocalOnly == 0; }
+bool Ending() { return Session.SessionEnding == 1; }
+
+void TrimSpaces(std::string& text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    text.clear();
+    return;
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  text.erase(0, first);
+}
+
+char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char LowerLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Letters of an ordinary key are upper-cased; an extended key's scan code is left as it is, so
+// that no scan code turns into another key.
+void UpperCaseKey(std::string& key) {
+  if (!key.empty() && key[0] == '\0') return;
+  for (char& c : key) c = UpperLetter(c);
+}
+
+void StartIdleTimer() {
+  double now = ClockSeconds();
+  Session.IdleDeadline = static_cast<float>(std::floor(now + kIdleLimitMinutes * 60));
+  Session.IdleWarnAt = static_cast<float>(std::floor(now + kIdleWarnSeconds));
+}
+
+void RunWatchdogs() {
+  TimeLimitCheck();
+  TimeLeftTick(Session.EndTime);
+  InactivityCheck(Session.IdleWarnAt, Session.IdleWarned, Session.IdleDeadline);
+}
+
+// A local session with no keyboard has nobody to answer: end the door instead of waiting.
+void LeaveWhenNobodyCanAnswer() {
+  if (CallerConnected() || LocalKeyboardPresent() || !Session.TypeAhead.empty()) return;
+  Session.OutText = Session.Title + " closed: no local keyboard to answer a prompt on " +
+                    DateText() + " at " + TimeText();
+  AppendErrorLog(Session.BaseName);
+  Session.OutText.clear();
+  LeavePath();
+}
+
+// One byte from the caller, or nothing.
+std::string PortByte() {
+  std::string key;
+  if (InputReady()) {
+    key = std::string(1, static_cast<char>(ReadByte()));
+    CarrierCheck();
+  }
+  return key;
+}
+
+// The next key of an answer: queued type-ahead first, then the sysop's keyboard, then one byte
+// from the caller. Bytes waiting at the port are taken one per pass, each its own key, so an
+// Enter that arrives together with other bytes still ends the line. The keyboard read sleeps
+// only when the port has nothing waiting either.
+void FetchAnswerKey() {
+  if (!Session.TypeAhead.empty()) {
+    Session.LastKey = Session.TypeAhead.substr(0, 1);
+    Session.TypeAhead.erase(0, 1);
+    return;
+  }
+  bool portWaiting = CallerConnected() && InputReady();
+  Session.LastKey = portWaiting ? LocalKeyPoll() : LocalKeyRead();
+  if (Session.LastKey.empty() && CallerConnected()) Session.LastKey = PortByte();
+}
+
+// "a;b;c" answers this prompt with a and queues b and c, each ended by CR, for the next ones.
+void SplitTypeAhead() {
+  std::size_t p = Session.Answer.find(';');
+  if (p == std::string::npos) return;
+  Session.TypeAhead += Session.Answer.substr(p + 1);
+  Session.Answer.erase(p);
+  for (char& c : Session.TypeAhead)
+    if (c == ';') c = '\r';
+  Session.TypeAhead += '\r';
+}
+
+bool IsPrintableKey(const std::string& key) {
+  return key > std::string(1, '\x1f') && key < std::string(1, '\x80');
+}
+
+// A printable key joins the answer and is echoed; a second space in a row is not kept.
+// Returns false when the answer is full: the key is dropped and the line ends.
+bool TakePrintableKey(const std::string& key) {
+  std::string& answer = Session.Answer;
+  if (answer.size() >= static_cast<std::size_t>(kAnswerLimit)) {
+    answer += '\r';
+    return false;
+  }
+  answer += key;
+  if (answer.size() >= 2 && answer.compare(answer.size() - 2, 2, "  ") == 0) {
+    answer.erase(answer.find_last_not_of(' ') + 1);
+    answer += ' ';
+    EraseLastChar();
+  }
+  std::string echo = key;
+  PrintBrightWhite(echo);
+  return true;
+}
+
+// The line-input loop: returns once the answer is complete.
+void EditAnswer() {
+  for (;;) {
+    ServiceHotKeys();
+    RunWatchdogs();
+    if (Ending()) LeavePath();
+    FetchAnswerKey();
+    const std::string key = Session.LastKey;
+
+    if ((key == "\b" || key == "\a") && !Session.Answer.empty()) {
+      Session.Answer.pop_back();
+      EraseLastChar();
+    } else if (key == "\r") {
+      NewLine("");
+      Session.IdleWarned = 0;
+      SplitTypeAhead();
+      TrimSpaces(Session.Answer);
+      return;
+    } else if (IsPrintableKey(key)) {
+      if (!TakePrintableKey(key)) return;
+    }
+    CarrierCheck();
+  }
+}
+
+// WaitKey's key read: like GetKey, but sleeping in the keyboard read when nothing is waiting.
+void WaitForKey(std::string& key) {
+  key.clear();
+  if (InputReady())
+    key = std::string(1, static_cast<char>(ReadByte()));
+  else
+    key = LocalKeyRead();
+  UpperCaseKey(key);
+}
+
+}  // namespace
+
+void LineInput() {
+  if (Ending()) return;
+  TimeLeftNotice();
+  std::string prompt = Session.OutText + " ";
+  PrintBrightWhite(prompt);
+  Session.OutText.clear();
+
+  Session.Answer.clear();
+  Session.LineCount = 0;
+  Session.IdleWarned = 0;
+  StartIdleTimer();
+  FlushInput();
+  LeaveWhenNobodyCanAnswer();
+
+  EditAnswer();
+
+  Session.LastKey.clear();
+  TrimSpaces(Session.Answer);
+  NewLine(Session.OutText);
+}
+
+void WaitKey() {
+  if (Ending()) return;
+  Session.LineCount = 0;
+  StartIdleTimer();
+  Session.Answer.clear();
+  LeaveWhenNobodyCanAnswer();
+  while (Session.Answer.empty()) {
+    ServiceHotKeys();
+    RunWatchdogs();
+    WaitForKey(Session.Answer);
+    if (Ending()) break;
+  }
+  if (Ending()) LeavePath();
+}
+
+void GetKey(std::string& key) {
+  key.clear();
+  if (InputReady())
+    key = std::string(1, static_cast<char>(ReadByte()));
+  else
+    key = LocalKeyPoll();
+  UpperCaseKey(key);
+}
+
+void PagedNewLine() {
+  if (Ending()) {
+    NewLine(" ");
+    return;
+  }
+  TimeLimitCheck();
+  TimeLeftTick(Session.EndTime);
+  CarrierCheck();
+  NewLine(Session.OutText);
+  Session.LineCount += 1;
+  if (Session.LineCount == kPageLines) PagePause();
+}
+
+void PagePause() {
+  if (Ending()) {
+    Session.LineCount = 0;
+    return;
+  }
+  Session.LineCount = 0;
+  PressEnterPrompt(Session.OutText);
+  LineInput();
+}
+
+void ProperCase(std::string& name) {
+  std::string lowered;
+  for (char c : name) lowered += LowerLetter(c);
+  TrimSpaces(lowered);
+  std::string result;
+  if (!lowered.empty()) result = std::string(1, UpperLetter(lowered[0]));
+  for (std::size_t i = 1; i < lowered.size(); ++i) {
+    char c = lowered[i];
+    if (result.back() == ' ') {
+      if (c == ' ') continue;  // runs of spaces collapse to one
+      c = UpperLetter(c);
+    }
+    result += c;
+  }
+  TrimSpaces(result);
+  name = result;
+}
