@@ -1,0 +1,147 @@
+#include <string>
+
+#include "door_test_fixture.h"
+#include "terminal/colour_output.h"
+
+namespace {
+
+using door_test::DoorTest;
+const std::string kEsc = "\x1b";
+
+struct PaletteEntry {
+  void (*print)(std::string&);
+  FixedColour colour;
+  const char* sgr;
+  int foreground, background;
+};
+
+// The door's palette as the sysop's documentation lists it.
+const PaletteEntry kPalette[] = {
+    {PrintBrightWhite, FixedColour::BrightWhite, "1;37;40", 15, 0},
+    {PrintYellow, FixedColour::Yellow, "1;33;40", 14, 0},
+    {PrintBrightGreen, FixedColour::BrightGreen, "1;32;40", 10, 0},
+    {PrintBrightCyan, FixedColour::BrightCyan, "1;36;40", 11, 0},
+    {PrintBrightCyanOnBlue, FixedColour::BrightCyanOnBlue, "1;36;44", 11, 1},
+    {PrintBrightBlue, FixedColour::BrightBlue, "1;34;40", 9, 0},
+    {PrintBrightMagenta, FixedColour::BrightMagenta, "1;35;40", 13, 0},
+    {PrintBrightRed, FixedColour::BrightRed, "1;31;40", 12, 0},
+    {PrintBrightWhiteOnBlue, FixedColour::BrightWhiteOnBlue, "1;37;44", 15, 1},
+    {PrintBrightWhiteOnRed, FixedColour::BrightWhiteOnRed, "1;37;41", 15, 4},
+    {PrintBlackOnWhite, FixedColour::BlackOnWhite, "0;30;47", 0, 15},
+    {PrintBrightBlueOnGreen, FixedColour::BrightBlueOnGreen, "1;34;42", 1, 2},
+    {PrintBlueOnWhite, FixedColour::BlueOnWhite, "0;34;47", 1, 7},
+    {PrintGreyOnWhite, FixedColour::GreyOnWhite, "1;30;47", 8, 15},
+    {PrintRedOnWhite, FixedColour::RedOnWhite, "0;31;47", 4, 15},
+    {PrintBoldOnWhite, FixedColour::BoldOnWhite, "0;1;47", 15, 15},
+    {PrintYellowOnBlue, FixedColour::YellowOnBlue, "1;33;44", 14, 1},
+    {PrintYellowOnWhite, FixedColour::YellowOnWhite, "1;33;47", 14, 15},
+};
+
+class ColourOutput : public DoorTest {};
+
+TEST_F(ColourOutput, EachFixedColourSendsItsSgrAndShowsItsLocalPair) {
+  ConnectCaller("TRUE");
+  for (const auto& entry : kPalette) {
+    SCOPED_TRACE(entry.sgr);
+    const FixedColourEntry& table = FixedColourOf(entry.colour);
+    EXPECT_EQ(std::string(table.sgr), entry.sgr);
+    EXPECT_EQ(table.foreground, entry.foreground);
+    EXPECT_EQ(table.background, entry.background);
+
+    std::string text = "Hi";
+    entry.print(text);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(Sent(), kEsc + "[" + entry.sgr + "mHi");
+  }
+}
+
+TEST_F(ColourOutput, EmptyTextWithAnsiStillSendsPrefixAndColour) {
+  ConnectCaller("TRUE");
+  NewLine("");
+  EXPECT_EQ(Sent(), "\n\r" + kEsc + "[1;37;40m");
+  std::string empty;
+  PrintYellow(empty);
+  EXPECT_EQ(Sent(), kEsc + "[1;33;40m");
+}
+
+TEST_F(ColourOutput, OnlyTheExactFlagTrueSendsColour) {
+  for (const char* flag : {"FALSE", "true", "", "TRUE "}) {
+    SCOPED_TRACE(flag);
+    ConnectCaller(flag);
+    Session.RemotePrefix = "P";
+    PrintBrightRed("text");
+    EXPECT_EQ(Sent(), "Ptext");
+    NewLine("line");
+    EXPECT_EQ(Sent(), "\n\rline");
+  }
+}
+
+TEST_F(ColourOutput, LocalOnlySendsNothingButStillEmptiesEverything) {
+  ConnectCaller("TRUE");
+  for (float localOnly : {1.0f, 2.0f}) {
+    Session.LocalOnly = localOnly;
+    Session.RemotePrefix = "\n\r";
+    Session.AnsiAttr = "1;33;40";
+    std::string text = "hidden";
+    ColourPrint(text, 14, 0);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(Session.RemotePrefix, "");
+    EXPECT_EQ(Session.AnsiAttr, "");
+    ClearScreen();
+    MoveCursor(3, 4);
+    EraseLastChar();
+    EXPECT_EQ(Sent(), "");
+  }
+}
+
+TEST_F(ColourOutput, PrintingTheSameVariableTwicePrintsItOnce) {
+  ConnectCaller("FALSE");
+  Session.OutText = "once";
+  PrintYellow(Session.OutText);
+  PrintYellow(Session.OutText);
+  NewLine(Session.OutText);
+  EXPECT_EQ(Sent(), "once\n\r");
+  EXPECT_EQ(Session.OutText, "");
+}
+
+TEST_F(ColourOutput, ClearScreenForPlainAndAnsiCallers) {
+  ConnectCaller("FALSE");
+  Session.LineCount = 9;
+  ClearScreen();
+  EXPECT_EQ(Sent(), "\n\n\n");
+  EXPECT_EQ(Session.LineCount, 0);
+
+  ConnectCaller("TRUE");
+  ClearScreen();
+  EXPECT_EQ(Sent(), kEsc + "[1;37;40m" + kEsc + "[2J" + kEsc + "[0m");
+  EXPECT_EQ(Session.RemotePrefix, "");
+  EXPECT_EQ(Session.AnsiAttr, "");
+}
+
+TEST_F(ColourOutput, MoveCursorSendsItsSequenceWhateverTheAnsiFlag) {
+  ConnectCaller("FALSE");
+  MoveCursor(1, 1);
+  EXPECT_EQ(Sent(), kEsc + "[1;1;H");
+  MoveCursor(5, 10);
+  EXPECT_EQ(Sent(), kEsc + "[5;10;H");
+  std::string parameters = "2J";
+  SendAnsi(parameters);
+  EXPECT_EQ(Sent(), kEsc + "[2J");
+}
+
+TEST_F(ColourOutput, EraseLastCharSendsBackspaceSpaceBackspace) {
+  ConnectCaller("TRUE");
+  EraseLastChar();
+  EXPECT_EQ(Sent(), "\b \b");
+}
+
+TEST_F(ColourOutput, PressEnterPromptIsFivePiecesWithoutALineBreak) {
+  ConnectCaller("TRUE");
+  Session.OutText = "left over";
+  PressEnterPrompt(Session.OutText);
+  EXPECT_EQ(Session.OutText, "");
+  EXPECT_EQ(Sent(), kEsc + "[1;37;40mPress " + kEsc + "[1;32;40m[" + kEsc + "[1;33;40mEnter" + kEsc +
+                        "[1;32;40m]" + kEsc + "[1;36;40m to continue...");
+}
+
+}  // namespace
