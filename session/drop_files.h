@@ -6,3 +6,4 @@ void ReadDropLines();
 void DetectDropFile();
 void ConvertDoorSys();
 void ConvertCallInfo();
+void ConvertDoor32Sys();

@@ -65,6 +65,7 @@ struct SessionState {
   bool PortOpenedForCaller = false;  // StartSession opened the port for a remote caller; ClosePort paths clear it
   std::string LineHint;           // transport a drop file names ("fd:5" for a socket handle); drop readers
   bool Closing = false;           // CloseDoor or Shutdown has begun: hot keys and termination requests no longer act
+  std::string DropPathAsGiven;    // the command line trimmed but not upper-cased: the drop file is opened by it; start-up
 };
 
 extern SessionState Session;

@@ -1,0 +1,44 @@
+// The sysop at the keyboard, no caller: a name from the console and the local defaults.
+#include "session/local_logon.h"
+
+#include <string>
+
+#include "driver/clock.h"
+#include "driver/local_console.h"
+#include "session/closing.h"
+#include "session/session_state.h"
+#include "terminal/colour_output.h"
+#include "terminal/error_handler.h"
+
+namespace {
+
+// Only the sysop can answer the name prompt; with no keyboard, or once it is at end of file,
+// asking again would wait forever, so the door ends and says why in the log.
+[[noreturn]] void EndWithoutKeyboard() {
+  Session.OutText = "Local logon: no keyboard on " + DateText() + " at " + TimeText();
+  AppendErrorLog(Session.BaseName);
+  Shutdown(Session.OutText);
+}
+
+std::string TypedName() {
+  std::string name;
+  while (name.empty()) {
+    LocalPrint("Enter your name -=> ");
+    if (!LocalReadLine(name)) EndWithoutKeyboard();
+  }
+  return name;
+}
+
+}  // namespace
+
+void LocalLogon() {
+  Caller(AnsiFlag) = "TRUE";
+  PrintYellow("Local Mode Selected:");
+  NewLine("");
+  Caller(UserName) = TypedName();  // as typed; StartSession proper-cases it
+  Caller(ConnectBaud) = "0";
+  Caller(MinutesLeft) = "999";
+  Caller(SecurityLevel) = "N/A";
+  Setting(BbsName) = "DOS";
+  Setting(DropKind) = Setting(BbsName);
+}
