@@ -390,7 +390,9 @@ class Caller:
         self.screen = Screen("caller", columns, lines, encoding, reply=self.send)
         self.closed = False     # the door's side went away (EOF, EIO, reset)
         self.hung_up = False    # we hung up
-        self._pending = bytearray()  # written before the connection was up
+        self._pending = bytearray()  # queued for the door (also before the line is up)
+        self._flushing = False
+        self.pump = None             # Door.pump, so a full line never blocks both sides
         self._on_hangup = None
 
     @property
@@ -398,35 +400,42 @@ class Caller:
         return self.fd >= 0
 
     def _write(self, data):
+        """Queues bytes for the door and sends what the line takes. While the line is full the
+        door's output keeps being read (through `pump`), so neither side can block the other;
+        a write made from inside that reading (a telnet answer) only joins the queue."""
         if self.hung_up or self.closed:
             return
-        if self.fd < 0:
-            self._pending += data
+        self._pending += data
+        if self.fd < 0 or self._flushing:
             return
-        view = memoryview(bytes(data))
-        deadline = time.monotonic() + DEFAULT_TIMEOUT
-        while view:
-            try:
-                n = os.write(self.fd, view)
-                view = view[n:]
-            except BlockingIOError:
-                if time.monotonic() > deadline:
-                    raise AssertionError("the door stopped reading the caller's line")
-                select.select([], [self.fd], [], 0.1)
-            except (BrokenPipeError, ConnectionResetError, OSError) as e:
-                if isinstance(e, OSError) and e.errno not in (errno.EPIPE, errno.ECONNRESET,
-                                                              errno.EIO, errno.EBADF):
-                    raise
-                self.closed = True
-                return
+        self._flushing = True
+        try:
+            deadline = time.monotonic() + 60
+            while self._pending and self.fd >= 0 and not self.closed:
+                try:
+                    n = os.write(self.fd, self._pending[:65536])
+                    del self._pending[:n]
+                    deadline = time.monotonic() + 60
+                except BlockingIOError:
+                    if time.monotonic() > deadline:
+                        raise AssertionError("the door stopped reading the caller's line")
+                    if self.pump:
+                        self.pump(0.05, want_write=self.fd)
+                    else:
+                        select.select([], [self.fd], [], 0.05)
+                except OSError as e:
+                    if e.errno not in (errno.EPIPE, errno.ECONNRESET, errno.EIO, errno.EBADF):
+                        raise
+                    self.closed = True
+        finally:
+            self._flushing = False
 
     def _attach(self, fd, sock=None):
         self.fd = fd
         self.sock = sock
         os.set_blocking(fd, False)
         if self._pending:
-            data, self._pending = bytes(self._pending), bytearray()
-            self._write(data)
+            self._write(b"")
 
     def send(self, data):
         """Bytes the caller types; under telnet 0xFF goes out doubled."""
@@ -610,6 +619,7 @@ class Door:
             self.env.setdefault("TRIWAVES_LINE", door_end)
         else:
             raise ValueError("unknown caller transport %r" % kind)
+        self.caller.pump = self.pump
 
     def _start_socat(self):
         self._socat = subprocess.Popen(
@@ -733,9 +743,10 @@ class Door:
         if self.telnet:
             self.caller._write(self.caller.telnet.opening_offer())
 
-    def pump(self, timeout):
-        """Waits up to `timeout` seconds for output from the door and feeds it to the screens.
-        Returns True when something arrived."""
+    def pump(self, timeout, want_write=None):
+        """Waits up to `timeout` seconds for output from the door and feeds it to the screens
+        (or, with want_write, until that descriptor can take more). Returns True when something
+        arrived."""
         self._try_connect()
         fds = self._sources()
         wait = timeout
@@ -745,7 +756,8 @@ class Door:
             if wait > 0:
                 time.sleep(min(wait, 0.02))
             return False
-        ready, _, _ = select.select(fds, [], [], max(0.0, wait))
+        ready, _, _ = select.select(fds, [want_write] if want_write is not None else [], [],
+                                    max(0.0, wait))
         got = False
         for fd in ready:
             if fd == self._console_fd:

@@ -1,0 +1,285 @@
+#!/usr/bin/python3
+"""Prints one table of the door's figures beside their targets.
+
+    python3 bench/run_all.py [--build build] [--quick]
+
+Runs the real binary as a BBS would (the end-to-end harness of tests/e2e) and measures:
+start-up to the title's first bytes, CPU and wake-ups while a door waits at a prompt (local and
+with a remote caller), key-to-echo latency over loopback TCP, the door's CPU per byte of a 365-day
+non-stop graph beside a plain writer on the same kind of socket, peak resident memory, and the
+total CPU of 100 doors whose callers sit idle at once. Then it runs the component benchmarks
+build/bench/bench_* when they exist. Benchmarks are never part of the test run.
+
+CPU is read from /proc/PID/task/*/schedstat (nanoseconds on a CPU) and wake-ups from the
+context-switch counts in /proc/PID/task/*/status, so nothing here depends on timer ticks.
+"""
+
+import argparse
+import glob
+import os
+import select
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
+
+import harness  # noqa: E402
+from harness import Door, DoorDir  # noqa: E402
+
+
+def cpu_ns(pid):
+    total = 0
+    for path in glob.glob("/proc/%d/task/*/schedstat" % pid):
+        try:
+            with open(path) as f:
+                total += int(f.read().split()[0])
+        except (OSError, ValueError):
+            pass
+    return total
+
+
+def wakeups(pid):
+    total = 0
+    for path in glob.glob("/proc/%d/task/*/status" % pid):
+        try:
+            with open(path) as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
+def peak_rss_kb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM"):
+                return int(line.split()[1])
+    return 0
+
+
+def remote_door(d, kind="fd", **kw):
+    d.write_door_sys(name="BENCH CALLER", minutes=120)
+    return Door([d.file("DOOR.SYS")], cwd=d.path, caller=kind, **kw)
+
+
+def to_menu(door, where):
+    door.wait_for("Press", where=where, timeout=20)
+    if where == "caller":
+        door.caller.send(b"\r")
+    else:
+        door.type(b"\r")
+    door.wait_for("Selection -=>", where=where, timeout=20)
+
+
+def local_door(d):
+    door = Door(["LOCAL"], cwd=d.path)
+    # The local logon asks for a name first.
+    door.wait_until(lambda: door.console.contains("Enter your name") or
+                    door.console.contains("Press"), "the logon or the title", 20)
+    if door.console.contains("Enter your name"):
+        door.type(b"Bench Sysop\r")
+    return door
+
+
+# --- the measurements ----------------------------------------------------------------------------
+def startup(runs):
+    """Milliseconds from starting the process to the title's first bytes on the caller's line."""
+    times = []
+    with DoorDir() as d:
+        d.write_door_sys(name="BENCH CALLER", minutes=120)
+        for _ in range(runs):
+            door = Door([d.file("DOOR.SYS")], cwd=d.path, caller="fd", start=False)
+            try:
+                t0 = time.perf_counter()
+                door.start()
+                door.wait_until(lambda: len(door.caller.screen.raw) > 0, "the first byte", 20)
+                times.append((time.perf_counter() - t0) * 1000)
+            finally:
+                door.close()
+    # What starting any process costs this way: a minimal program writing one byte.
+    base = []
+    for _ in range(runs):
+        a, b = socket.socketpair()
+        t0 = time.perf_counter()
+        p = subprocess.Popen(["/usr/bin/printf", "x"], stdout=b, start_new_session=True,
+                             preexec_fn=lambda: None)
+        select.select([a], [], [], 10)
+        base.append((time.perf_counter() - t0) * 1000)
+        p.wait()
+        a.close()
+        b.close()
+    return statistics.median(times), statistics.median(base)
+
+
+def idle(seconds, remote):
+    """CPU % of one core and wake-ups a second while the door waits at the menu prompt."""
+    with DoorDir() as d:
+        door = remote_door(d) if remote else local_door(d)
+        with door:
+            to_menu(door, "caller" if remote else "console")
+            door.wait_quiet(0.5)
+            c0, w0, t0 = cpu_ns(door.pid), wakeups(door.pid), time.monotonic()
+            end = t0 + seconds
+            while time.monotonic() < end:  # keep the console drained, as a terminal would
+                door.pump(end - time.monotonic())
+            c1, w1, t1 = cpu_ns(door.pid), wakeups(door.pid), time.monotonic()
+            return (c1 - c0) / 1e9 / (t1 - t0) * 100, (w1 - w0) / (t1 - t0)
+
+
+def echo_latency(samples):
+    """Key-to-echo latency over loopback TCP with telnet, at the menu prompt: median and 99th
+    percentile in milliseconds. Keys alternate between a letter and Backspace."""
+    with DoorDir() as d:
+        with remote_door(d, "tcp") as door:
+            to_menu(door, "caller")
+            door.wait_quiet(0.3)
+            fd = door.caller.fd
+            lat = []
+            buf = bytearray()
+            for i in range(samples):
+                key, echo = (b"x", b"x") if i % 2 == 0 else (b"\x08", b"\x08 \x08")
+                buf.clear()
+                t0 = time.perf_counter()
+                os.write(fd, key)
+                deadline = t0 + 5
+                while echo not in buf:
+                    r, _, _ = select.select([fd], [], [], max(0, deadline - time.perf_counter()))
+                    if not r:
+                        raise RuntimeError("no echo within 5 s")
+                    buf += os.read(fd, 4096)
+                lat.append((time.perf_counter() - t0) * 1000)
+            lat.sort()
+            return statistics.median(lat), lat[min(len(lat) - 1, int(len(lat) * 0.99))]
+
+
+def graph_cost(build):
+    """The door's CPU per byte sent while a 365-day non-stop graph goes to a caller on a socket,
+    its peak resident memory, and a plain writer's CPU per byte on the same kind of socket."""
+    with DoorDir() as d:
+        with remote_door(d, "fd", env={"TRIWAVES_TELNET": "0"}) as door:
+            to_menu(door, "caller")
+            door.caller.send(b"B\r")
+            door.wait_for("Use this month", where="caller", timeout=20)
+            door.wait_quiet(0.3)
+            fd = door.caller.fd
+            got = bytearray()
+            c0 = cpu_ns(door.pid)
+            os.write(fd, b";8;15;1960;365;Y\r")
+            deadline = time.monotonic() + 60
+            while b"Do Another" not in got[-4096:]:
+                r, _, _ = select.select([fd], [], [], max(0, deadline - time.monotonic()))
+                if not r:
+                    raise RuntimeError("the graph did not finish")
+                got += os.read(fd, 65536)
+            used = cpu_ns(door.pid) - c0
+            rss = peak_rss_kb(door.pid)
+    raw = None
+    writer = os.path.join(build, "bench", "raw_writer")
+    if os.path.exists(writer):
+        with tempfile.NamedTemporaryFile() as f:
+            f.write(got)
+            f.flush()
+            a, b = socket.socketpair()
+            p = subprocess.Popen([writer, f.name, str(b.fileno())], pass_fds=[b.fileno()],
+                                 stdout=subprocess.PIPE)
+            b.close()
+            while a.recv(65536):
+                pass
+            out = p.communicate()[0].split()
+            a.close()
+            raw = int(out[1]) / max(1, int(out[0]))
+    return used / len(got), len(got), rss, raw
+
+
+def many_idle(count, seconds):
+    """Total CPU % of one core of `count` doors whose callers sit at the menu prompt."""
+    doors, dirs = [], []
+    try:
+        for _ in range(count):
+            d = DoorDir()
+            dirs.append(d)
+            doors.append(remote_door(d))
+        for door in doors:
+            to_menu(door, "caller")
+        for door in doors:
+            door.wait_quiet(0.05)
+        c0 = sum(cpu_ns(x.pid) for x in doors)
+        t0 = time.monotonic()
+        end = t0 + seconds
+        fds = {}
+        for x in doors:
+            for fd in x._sources():
+                fds[fd] = x
+        while time.monotonic() < end:
+            r, _, _ = select.select(list(fds), [], [], max(0, end - time.monotonic()))
+            for fd in r:
+                fds[fd].pump(0)
+        c1 = sum(cpu_ns(x.pid) for x in doors)
+        return (c1 - c0) / 1e9 / (time.monotonic() - t0) * 100
+    finally:
+        for x in doors:
+            x.close()
+        for d in dirs:
+            d.cleanup()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default=os.path.join(SOURCE, "build"))
+    ap.add_argument("--quick", action="store_true", help="shorter windows, fewer samples")
+    args = ap.parse_args()
+    harness.BINARY = os.environ.get("TRIWAVES_BIN") or os.path.join(args.build, "triwaves")
+    q = args.quick
+
+    rows = []
+
+    def row(name, value, target, ok):
+        rows.append((name, value, target, "yes" if ok else "NO"))
+        print("  measured: %-46s %s" % (name, value), file=sys.stderr)
+
+    s, base = startup(5 if q else 20)
+    row("start-up to the title's first bytes", "%.2f ms (a bare process: %.2f ms)" % (s, base),
+        "10 ms", s <= 10)
+    for remote in (False, True):
+        cpu, wk = idle(3 if q else 10, remote)
+        where = "remote caller" if remote else "local"
+        row("idle at a prompt, %s: CPU" % where, "%.3f %% of a core" % cpu, "0.1 %", cpu <= 0.1)
+        row("idle at a prompt, %s: wake-ups" % where, "%.1f /s" % wk, "20 /s", wk <= 20)
+    med, p99 = echo_latency(200 if q else 1000)
+    row("echo over loopback TCP, median", "%.3f ms" % med, "0.5 ms", med <= 0.5)
+    row("echo over loopback TCP, 99th percentile", "%.3f ms" % p99, "2 ms", p99 <= 2)
+    per_byte, nbytes, rss, raw = graph_cost(args.build)
+    row("CPU per byte, 365-day non-stop graph (%d bytes)" % nbytes,
+        "%.1f ns (plain writer: %s)" % (per_byte, "%.1f ns" % raw if raw is not None else "n/a"),
+        "25 ns", per_byte <= 25)
+    row("peak resident memory", "%.2f MB" % (rss / 1024), "4 MB", rss <= 4096)
+    total = many_idle(20 if q else 100, 3 if q else 10)
+    row("%d doors with idle callers, total CPU" % (20 if q else 100), "%.3f %% of a core" % total,
+        "1 %", total <= 1)
+
+    w = [max(len(r[i]) for r in rows + [("figure", "measured", "target", "met")])
+         for i in range(4)]
+    line = "| %s | %s | %s | %s |"
+    print(line % tuple(h.ljust(w[i]) for i, h in enumerate(("figure", "measured", "target",
+                                                             "met"))))
+    print("|%s|" % "|".join("-" * (x + 2) for x in w))
+    for r in rows:
+        print(line % tuple(c.ljust(w[i]) for i, c in enumerate(r)))
+
+    for exe in sorted(glob.glob(os.path.join(args.build, "bench", "bench_*"))):
+        if os.access(exe, os.X_OK) and not exe.endswith(".py"):
+            print("\n$ %s" % os.path.relpath(exe, SOURCE))
+            sys.stdout.flush()
+            subprocess.run([exe], timeout=600)
+
+
+if __name__ == "__main__":
+    main()
