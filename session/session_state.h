@@ -38,7 +38,9 @@ enum CallerSlot : int {
 };
 
 struct SessionState {
-  std::array<std::array<std::string, kTableSlots>, 2> SessionTable{};
+  // No "{}" initialiser: every slot starts as an empty string anyway, and clang 14 crashes on
+  // one here in C++20.
+  std::array<std::array<std::string, kTableSlots>, 2> SessionTable;
 
   std::array<float, 5> ComIrq{};  // COM1..COM4 IRQ lines (index 1..4); ReadConfig
   float LocalOnly = 0;            // 1 = local screen only; start-up, error handler, carrier watch
