@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
+#include <vector>
 
+#include "driver/hardware/machine_loop.h"
 #include "driver/hardware/testing.h"
 #include "driver/serial_port.h"
 #include "session/session_state.h"
@@ -17,6 +20,22 @@ struct DoorExited {
 
 [[noreturn]] inline void ThrowOnExit(int status) { throw DoorExited{status}; }
 
+// Caller bytes that arrive while the door waits: one burst each time the machine goes to sleep,
+// so they come after the prompt's flush, as a caller's typing does.
+inline std::deque<std::string>& PendingBursts() {
+  static std::deque<std::string> bursts;
+  return bursts;
+}
+inline void SendNextBurst(void*) {
+  if (PendingBursts().empty()) return;
+  hw::testing::CallerSends(1, PendingBursts().front());
+  PendingBursts().pop_front();
+}
+inline void CallerSendsWhenDoorWaits(const std::vector<std::string>& bursts) {
+  PendingBursts().assign(bursts.begin(), bursts.end());
+  hw::AddBeforeSleepHook(SendNextBurst, nullptr);
+}
+
 class DoorTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -26,6 +45,7 @@ class DoorTest : public ::testing::Test {
     hw::testing::SetExitHook(ThrowOnExit);
   }
   void TearDown() override {
+    PendingBursts().clear();
     ClosePort();
     hw::testing::ResetMachine();
     ResetSessionState();
