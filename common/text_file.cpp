@@ -1,0 +1,210 @@
+// The door's text files through plain POSIX calls, so every failure keeps its errno and comes
+// back as a run-time error code for the error handler. Names are matched as DOS would: a sysop
+// may have written TRIWAVES.CFG or triwaves.err, and the door must find it rather than make a
+// second file beside it.
+#include "common/text_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr int kCreateMode = 0644;
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// A missing file and a missing directory on its way are both ENOENT; the classic codes tell the
+// two apart (53 and 76).
+int OpenFailureCode(const std::string& path, int err) {
+  const std::size_t slash = path.rfind('/');
+  if (err == ENOENT && slash != std::string::npos && slash > 0 && !Exists(path.substr(0, slash))) {
+    return kErrPathNotFound;
+  }
+  return ErrorCodeFromErrno(err);
+}
+
+int OpenRetryingInterrupts(const std::string& path, int flags) {
+  int fd;
+  do fd = open(path.c_str(), flags | O_CLOEXEC, kCreateMode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Closes and reports the close's own failure too: on some file systems a full disk shows only
+// there.
+int CloseReporting(int fd) {
+  if (close(fd) != 0 && errno != EINTR) return ErrorCodeFromErrno(errno);
+  return kErrNone;
+}
+
+int WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ErrorCodeFromErrno(errno);
+    if (n == 0) return kErrDiskFull;
+    done += static_cast<std::size_t>(n);
+  }
+  return kErrNone;
+}
+
+// Splits a stream into lines at CR LF, LF or CR. A CR at the end of one chunk may be the first
+// half of a CR LF whose LF comes with the next chunk.
+class LineSplitter {
+ public:
+  explicit LineSplitter(std::vector<std::string>& lines) : lines_(lines) {}
+
+  void Take(const char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const char c = bytes[i];
+      if (afterCr_ && c == kLf) {
+        afterCr_ = false;
+        continue;
+      }
+      afterCr_ = c == kCr;
+      if (c == kCr || c == kLf) {
+        EndLine();
+      } else {
+        current_ += c;
+        open_ = true;
+      }
+    }
+  }
+
+  // A last line without an ending still counts.
+  void Finish() {
+    if (open_) EndLine();
+  }
+
+ private:
+  void EndLine() {
+    lines_.push_back(std::move(current_));
+    current_.clear();
+    open_ = false;
+  }
+
+  std::vector<std::string>& lines_;
+  std::string current_;
+  bool open_ = false;
+  bool afterCr_ = false;
+};
+
+}  // namespace
+
+int ReadTextLines(const std::string& path, std::vector<std::string>& lines) {
+  lines.clear();
+  const std::string found = FindFileAnyCase(path);
+  const int fd = OpenRetryingInterrupts(found, O_RDONLY);
+  if (fd < 0) return OpenFailureCode(found, errno);
+  LineSplitter splitter(lines);
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int code = ErrorCodeFromErrno(errno);
+      close(fd);
+      lines.clear();
+      return code;
+    }
+    if (n == 0) break;
+    splitter.Take(buffer, static_cast<std::size_t>(n));
+  }
+  splitter.Finish();
+  return CloseReporting(fd);
+}
+
+// One write for the whole record, so a record is never split by another writer's append.
+int AppendTextLine(const std::string& path, const std::string& line) {
+  const std::string found = FindFileAnyCase(path);
+  const int fd = OpenRetryingInterrupts(found, O_WRONLY | O_APPEND | O_CREAT);
+  if (fd < 0) return OpenFailureCode(found, errno);
+  const int code = WriteAll(fd, line + "\r\n");
+  const int closeCode = CloseReporting(fd);
+  return code != kErrNone ? code : closeCode;
+}
+
+int TouchTextFile(const std::string& path) {
+  const std::string found = FindFileAnyCase(path);
+  const int fd = OpenRetryingInterrupts(found, O_WRONLY | O_APPEND | O_CREAT);
+  if (fd < 0) return OpenFailureCode(found, errno);
+  return CloseReporting(fd);
+}
+
+// Among several spellings of the same name the alphabetically first wins, so the choice does not
+// depend on the order the directory happens to list them in.
+std::string FindFileAnyCase(const std::string& path) {
+  if (path.empty() || Exists(path)) return path;
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty()) return path;
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return path;
+  std::string best;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string candidate = entry->d_name;
+    if (SameIgnoringCase(candidate, name) && (best.empty() || candidate < best)) best = candidate;
+  }
+  closedir(dir);
+  return best.empty() ? path : prefix + best;
+}
+
+namespace {
+
+struct ErrnoCode {
+  int err;
+  int code;
+};
+
+// Transient faults of a device are device errors (retried); everything a retry cannot mend is
+// fatal under the nearest classic code.
+constexpr ErrnoCode kErrnoCodes[] = {
+    {ENOENT, kErrFileNotFound},
+    {ENOTDIR, kErrPathNotFound},
+    {ENOSPC, kErrDiskFull},
+    {EDQUOT, kErrDiskFull},
+    {EFBIG, kErrDiskFull},
+    {EACCES, kErrPermissionDenied},
+    {EPERM, kErrPermissionDenied},
+    {EROFS, kErrPermissionDenied},
+    {EIO, kErrDeviceIo},
+    {EAGAIN, kErrDeviceIo},
+    {EINTR, kErrDeviceIo},
+    {EBUSY, kErrDeviceIo},
+    {ETIMEDOUT, kErrDeviceIo},
+    {ENXIO, kErrDeviceIo},
+    {ENODEV, kErrDeviceIo},
+    {ENOBUFS, kErrCommOverflow},
+};
+
+}  // namespace
+
+// An errno of 0 still stands for a failure (a caller only asks after one), so it must not read
+// as success.
+int ErrorCodeFromErrno(int err) {
+  const auto* found = std::find_if(std::begin(kErrnoCodes), std::end(kErrnoCodes),
+                                   [err](const ErrnoCode& e) { return e.err == err; });
+  return found != std::end(kErrnoCodes) ? found->code : kErrPathFileAccess;
+}

@@ -1,0 +1,85 @@
+// The one place every failure of the door goes. A device error is retried (Guarded runs the
+// operation again when the handler returns), at most nine times in a run; anything else is shown
+// on the local screen, logged to TRIWAVES.ERR and closes the door. A failure while the handler
+// itself runs, or after handling is switched off, ends the door where it happens: handling it
+// again could only loop (a full disk fails the log record as it failed the operation).
+#include "terminal/error_handler.h"
+
+#include <string>
+
+#include "common/number_text.h"
+#include "common/text_file.h"
+#include "driver/clock.h"
+#include "driver/machine.h"
+#include "session/closing.h"
+#include "session/session_state.h"
+#include "terminal/colour_output.h"
+
+namespace {
+
+constexpr int kRetriedDeviceErrors = 9;
+constexpr int kStatementNumber = 0;  // the door reports no statement numbers
+
+bool gHandlingOn = false;
+bool gInsideHandler = false;
+
+bool IsDeviceError(int code) { return code == kErrDeviceIo || code == kErrCommOverflow; }
+
+std::string FatalRecord(int code) {
+  return Session.Title + " ERROR" + NumberText(code) + " at line" + NumberText(kStatementNumber) +
+         " on " + DateText() + " at " + TimeText();
+}
+
+// A record is one line of the log whatever the text holds (a command line may carry a line end).
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return text;
+}
+
+[[noreturn]] void EndWithoutHandling() { StopMachine(0); }
+
+}  // namespace
+
+void InstallErrorHandler() {
+  gHandlingOn = true;
+  gInsideHandler = false;
+}
+
+void SwitchOffErrorHandling() { gHandlingOn = false; }
+
+bool ErrorHandlingOn() { return gHandlingOn; }
+
+void ErrorHandler(int code) {
+  if (!gHandlingOn || gInsideHandler) EndWithoutHandling();
+  gInsideHandler = true;
+  Session.LocalOnly += 1;  // everything the handler prints stays on the local screen
+  Session.OutText = "Error " + NumberText(code) + " in line " + NumberText(kStatementNumber);
+  NewLine(Session.OutText);
+  if (IsDeviceError(code)) {
+    Session.DeviceErrorAttempts += 1;
+    Session.OutText = "Device Error Correction Attempt #" + NumberText(Session.DeviceErrorAttempts);
+    NewLine(Session.OutText);
+    if (Session.DeviceErrorAttempts <= kRetriedDeviceErrors) {
+      Session.LocalOnly -= 1;
+      gInsideHandler = false;
+      return;  // Guarded tries the operation again from its start
+    }
+    NewLine("I/O Error In Comm Port ");
+  }
+  Session.OutText = FatalRecord(code);
+  AppendErrorLog(Session.BaseName);
+  SwitchOffErrorHandling();
+  std::string title = Session.Title;  // CloseDoor prints, and so empties, the text it is given
+  CloseDoor(title);
+}
+
+void AppendErrorLog(const std::string& baseName) {
+  const std::string record = OneLine(Session.OutText);
+  Guarded([&] { return AppendTextLine(baseName + ".ERR", record); });
+}
+
+void TouchFile(const std::string& name) {
+  Guarded([&] { return TouchTextFile(name); });
+}

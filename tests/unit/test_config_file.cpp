@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "door_exit.h"
+#include "driver/hardware/testing.h"
+#include "scratch_directory.h"
+#include "session/config_file.h"
+#include "session/session_state.h"
+#include "terminal/error_handler.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+class ConfigFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hw::testing::ResetMachine();
+    hw::testing::SetExitHook(ThrowDoorExit);
+    hw::testing::UseManualClock({1994, 3, 15, 14, 5, 33});
+    ResetSessionState();
+    InstallErrorHandler();
+    Setting(ConfigPath) = "TRIWAVES.cfg";
+  }
+  void TearDown() override { hw::testing::ResetMachine(); }
+
+  ScratchDirectory dir_;
+};
+
+struct ParseCase {
+  std::string line;
+  bool setting;
+  std::string key;
+  std::string value;
+};
+
+TEST_F(ConfigFile, LineRules) {
+  const ParseCase cases[] = {
+      {"  bbsName  =  my  bbs   ; the board's name  ", true, "BBSNAME", "MY  BBS"},
+      {"; BBSNAME=commented out", false, "", ""},
+      {"    ;BBSNAME=indented comment", false, "", ""},
+      {"BBSNAME=a=b", true, "BBSNAME", "A=B"},          // only the first "=" splits
+      {"no equals sign", false, "", ""},
+      {"", false, "", ""},
+      {"     ", false, "", ""},
+      {"=", true, "", ""},
+      {"k = a;b;c", true, "K", "A"},
+      {"k=   ; only a comment", true, "K", ""},
+      {"\tkey=\tv\t ;", true, "\tKEY", "\tV\t"},       // spaces are trimmed, tabs stay
+      {"sfirst=jöhn", true, "SFIRST", "JöHN"},         // only ASCII letters change
+      {"key ;x= y", true, "KEY ;X", "Y"},              // ";" inside the key is no comment
+  };
+  for (const ParseCase& c : cases) {
+    std::string key = "stale", value = "stale";
+    const bool setting = ParseConfigLine(c.line, key, value);
+    EXPECT_EQ(setting, c.setting) << c.line;
+    if (!c.setting) continue;
+    EXPECT_EQ(key, c.key) << c.line;
+    EXPECT_EQ(value, c.value) << c.line;
+  }
+}
+
+struct FileCase {
+  const char* name;
+  std::string file;
+  int settingLines;
+  std::map<int, std::string> settings;  // every other slot 3..10 stays empty
+  std::array<float, 5> comIrq;
+};
+
+TEST_F(ConfigFile, FileRules) {
+  const std::string big(1 << 20, 'x');
+  const FileCase cases[] = {
+      {"key case, spaces, inner space, trailing comment",
+       "  bbsname = my  board  ; the name\r\n", 1, {{BbsName, "MY  BOARD"}}, {}},
+      {"comments, indented or not, even with a setting after the ;",
+       "; BBSNAME=NO\r\n   ; DOORTIME=9\r\nDOORTIME=30\r\n", 1, {{DoorTime, "30"}}, {}},
+      {"= inside the value", "BBSNAME=A=B BBS\r\n", 1, {{BbsName, "A=B BBS"}}, {}},
+      {"a repeated key: the later line wins",
+       "BBSNAME=first\r\nBBSNAME=second\r\n", 2, {{BbsName, "SECOND"}}, {}},
+      {"unknown keys count as settings", "FOO=1\r\nBAR=2\r\nBAZ=3\r\n", 3, {}, {}},
+      {"COM2IRQ 5 and a value that is no number",
+       "COM2IRQ=5\r\nCOM3IRQ=IRQ5\r\ncom4irq = 7 ; the modem\r\n", 3, {}, {0, 0, 5, 0, 7}},
+      {"an IRQ too large to be one reads as 0",
+       "COM1IRQ=99999999999999999999999999999999999999999\r\n", 1, {}, {}},
+      {"every known key",
+       "BBSNAME=b\r\nDOORTIME=20\r\nCOM1IRQ=4\r\nCOM2IRQ=3\r\nCOM3IRQ=10\r\nCOM4IRQ=11\r\n"
+       "SFIRST=f\r\nSLAST=l\r\nANSIBULL=a\r\nMONOBULL=m\r\nHOWMANY=h\r\n",
+       11,
+       {{BbsName, "B"}, {DoorTime, "20"}, {SysopFirst, "F"}, {SysopLast, "L"},
+        {AnsiBulletin, "A"}, {MonoBulletin, "M"}, {HowMany, "H"}},
+       {0, 4, 3, 10, 11}},
+      {"lines without = and blank lines are ignored",
+       "hello\r\n\r\n   \r\nDOORTIME=30", 1, {{DoorTime, "30"}}, {}},
+      {"a key with a tab before it is unknown", "\tBBSNAME=X\r\n", 1, {}, {}},
+      {"LF alone, CR alone, no final line end",
+       "BBSNAME=a\nDOORTIME=5\rCOM1IRQ=4", 3, {{BbsName, "A"}, {DoorTime, "5"}}, {0, 4}},
+      {"binary bytes", "\0\xff=\x01;x\r\n\x1b[2J\x07\r\nBBSNAME=\x1b[31m"s, 2,
+       {{BbsName, "\x1b[31M"}}, {}},
+      {"a 1 MB line", "BBSNAME=" + big + "\r\n" + big + "\r\nDOORTIME=7", 2,
+       {{BbsName, std::string(1 << 20, 'X')}, {DoorTime, "7"}}, {}},
+  };
+  for (const FileCase& c : cases) {
+    ResetSessionState();
+    Setting(ConfigPath) = "TRIWAVES.cfg";
+    WriteFile("TRIWAVES.cfg", c.file);
+    EXPECT_EQ(ReadConfigSettings(), c.settingLines) << c.name;
+    for (int slot = BbsName; slot <= HowMany; ++slot) {
+      if (slot == DropPath) continue;
+      const auto expected = c.settings.find(slot);
+      EXPECT_EQ(Setting(slot), expected == c.settings.end() ? "" : expected->second)
+          << c.name << ", slot " << slot;
+    }
+    EXPECT_EQ(Session.ComIrq, c.comIrq) << c.name;
+    EXPECT_EQ(Setting(ConfigPath), "TRIWAVES.cfg") << c.name;
+  }
+}
+
+TEST_F(ConfigFile, FoundInAnyCaseAndAMissingOneIsCreatedEmpty) {
+  WriteFile("triwaves.CFG", "BBSNAME=x\r\nDOORTIME=1\r\nFOO=2\r\n");
+  EXPECT_EQ(ReadConfigSettings(), 3);
+  EXPECT_EQ(Setting(BbsName), "X");
+  EXPECT_FALSE(std::filesystem::exists("TRIWAVES.cfg") &&
+               !std::filesystem::equivalent("TRIWAVES.cfg", "triwaves.CFG"));
+
+  std::filesystem::remove("triwaves.CFG");
+  EXPECT_EQ(ReadConfigSettings(), 0);
+  EXPECT_TRUE(std::filesystem::exists("TRIWAVES.cfg"));
+  EXPECT_EQ(ReadFile("TRIWAVES.cfg"), "");
+}
+
+// One or two settings are as good as none: the session turns local whatever the command line
+// said, the message shows, and what was read stays stored. Three settings of any keys are enough.
+TEST_F(ConfigFile, FewerThanThreeSettingsMakeTheSessionLocal) {
+  const struct {
+    std::string file;
+    bool local;
+  } cases[] = {
+      {"", true},
+      {"BBSNAME=one\r\n", true},
+      {"BBSNAME=two\r\nFOO=1\r\n; BAR=2\r\n", true},
+      {"BBSNAME=three\r\nFOO=1\r\nBAR=2\r\n", false},
+  };
+  for (const auto& c : cases) {
+    hw::testing::ResetMachine();
+    hw::testing::SetExitHook(ThrowDoorExit);
+    hw::testing::DetachConsole();  // the local logon finds no keyboard and ends the door
+    ResetSessionState();
+    InstallErrorHandler();
+    Setting(ConfigPath) = "TRIWAVES.cfg";
+    Session.LocalOnly = 1;  // from the command line, so StartSession never looks for a drop file
+    WriteFile("TRIWAVES.cfg", c.file);
+    ExitStatusOf([] { ReadConfig(); });
+    EXPECT_EQ(ScreenShows("Config file not found"), c.local) << c.file;
+    EXPECT_GE(Session.LocalOnly, 1) << c.file;
+    if (!c.file.empty()) {
+      EXPECT_NE(Setting(BbsName), "") << c.file;
+    }
+  }
+}
+
+TEST_F(ConfigFile, RemoteStartWithTwoSettingsTurnsLocal) {
+  hw::testing::DetachConsole();
+  Session.LocalOnly = 0;
+  WriteFile("TRIWAVES.cfg", "BBSNAME=board\r\nDOORTIME=30\r\n");
+  ExitStatusOf([] { ReadConfig(); });
+  EXPECT_TRUE(ScreenShows("Config file not found"));
+  EXPECT_GE(Session.LocalOnly, 1);
+  EXPECT_EQ(Setting(BbsName), "BOARD");
+  EXPECT_EQ(Setting(DoorTime), "30");
+}
+
+// A configuration that cannot even be created is a failure like any other: logged, and the door
+// closes.
+TEST_F(ConfigFile, AConfigurationThatCannotBeOpenedEndsTheDoorThroughTheHandler) {
+  std::filesystem::create_directory("TRIWAVES.cfg");
+  EXPECT_EQ(ExitStatusOf([] { ReadConfig(); }), 0);
+  EXPECT_EQ(ReadFile("TRIWAVES.ERR"), "Cyclescope ERROR 75 at line 0 on 03-15-1994 at 14:05:33\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/text_file.h"
+#include "scratch_directory.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class TextFile : public ::testing::Test {
+ protected:
+  ScratchDirectory dir_;
+};
+
+struct LineEndCase {
+  const char* name;
+  std::string bytes;
+  Lines lines;
+};
+
+TEST_F(TextFile, ReadsEveryKindOfLineEnd) {
+  const LineEndCase cases[] = {
+      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
+      {"LF alone", "one\ntwo\n", {"one", "two"}},
+      {"CR alone", "one\rtwo\r", {"one", "two"}},
+      {"last line without an end", "one\r\ntwo", {"one", "two"}},
+      {"empty file", "", {}},
+      {"one empty line", "\r\n", {""}},
+      {"empty lines kept", "a\n\nb\r\rc\r\n\r\nd", {"a", "", "b", "", "c", "", "d"}},
+      {"LF CR is two ends", "a\n\rb", {"a", "", "b"}},
+      {"mixed", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+      {"binary bytes kept", std::string("x\0y\xff\x1b[2J", 8) + "\n", {std::string("x\0y\xff\x1b[2J", 8)}},
+  };
+  for (const LineEndCase& c : cases) {
+    WriteFile("T.TXT", c.bytes);
+    Lines lines{"stale"};
+    EXPECT_EQ(ReadTextLines("T.TXT", lines), 0) << c.name;
+    EXPECT_EQ(lines, c.lines) << c.name;
+  }
+}
+
+// The reader takes the file in chunks; a CR LF split between two of them is still one line end.
+TEST_F(TextFile, CrLfAcrossAReadChunkIsOneLineEnd) {
+  for (std::size_t length : {65535u, 65536u, 131071u}) {
+    WriteFile("T.TXT", std::string(length, 'a') + "\r\nb");
+    Lines lines;
+    ASSERT_EQ(ReadTextLines("T.TXT", lines), 0);
+    ASSERT_EQ(lines.size(), 2u) << length;
+    EXPECT_EQ(lines[0].size(), length);
+    EXPECT_EQ(lines[1], "b");
+  }
+}
+
+TEST_F(TextFile, ReadsAOneMegabyteLine) {
+  WriteFile("T.TXT", "A=1\r\n" + std::string(1 << 20, 'x') + "\r\nB=2");
+  Lines lines;
+  ASSERT_EQ(ReadTextLines("T.TXT", lines), 0);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].size(), 1u << 20);
+  EXPECT_EQ(lines[2], "B=2");
+}
+
+TEST_F(TextFile, ReadFailuresGiveTheirCodes) {
+  std::filesystem::create_directory("ADIR");
+  Lines lines{"stale"};
+  EXPECT_EQ(ReadTextLines("MISSING.TXT", lines), kErrFileNotFound);
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(ReadTextLines("NODIR/MISSING.TXT", lines), kErrPathNotFound);
+  EXPECT_EQ(ReadTextLines("ADIR", lines), kErrPathFileAccess);
+}
+
+TEST_F(TextFile, AppendAddsCrLfLinesAndKeepsWhatWasThere) {
+  EXPECT_EQ(AppendTextLine("LOG.ERR", "first"), 0);
+  EXPECT_EQ(AppendTextLine("LOG.ERR", "second"), 0);
+  EXPECT_EQ(ReadFile("LOG.ERR"), "first\r\nsecond\r\n");
+}
+
+TEST_F(TextFile, AppendToAnUnwritablePlaceFailsWithACode) {
+  std::filesystem::create_directory("LOG.ERR");
+  EXPECT_EQ(AppendTextLine("LOG.ERR", "x"), kErrPathFileAccess);
+  EXPECT_EQ(AppendTextLine("NODIR/LOG.ERR", "x"), kErrPathNotFound);
+  EXPECT_EQ(AppendTextLine("/dev/full", "x"), kErrDiskFull);
+}
+
+TEST_F(TextFile, TouchCreatesEmptyAndLeavesAnExistingFileAlone) {
+  EXPECT_EQ(TouchTextFile("NEW.CFG"), 0);
+  EXPECT_TRUE(std::filesystem::exists("NEW.CFG"));
+  EXPECT_EQ(ReadFile("NEW.CFG"), "");
+  WriteFile("OLD.CFG", "A=1\r\nB");
+  EXPECT_EQ(TouchTextFile("OLD.CFG"), 0);
+  EXPECT_EQ(ReadFile("OLD.CFG"), "A=1\r\nB");
+  EXPECT_EQ(TouchTextFile("NODIR/NEW.CFG"), kErrPathNotFound);
+}
+
+// As on DOS: the sysop may have spelt the door's files in any case, and the door must use that
+// file instead of creating a second one beside it.
+TEST_F(TextFile, DoorFilesAreFoundWhateverTheirCase) {
+  WriteFile("triwaves.cfg", "A=1\n");
+  std::filesystem::create_directory("sub");
+  WriteFile("sub/Triwaves.Err", "old\r\n");
+
+  EXPECT_EQ(FindFileAnyCase("TRIWAVES.cfg"), "triwaves.cfg");
+  EXPECT_EQ(FindFileAnyCase("sub/TRIWAVES.ERR"), "sub/Triwaves.Err");
+  EXPECT_EQ(FindFileAnyCase("TRIWAVES.INS"), "TRIWAVES.INS");  // none: the name as given
+
+  EXPECT_EQ(TouchTextFile("TRIWAVES.CFG"), 0);
+  EXPECT_EQ(AppendTextLine("sub/TRIWAVES.ERR", "new"), 0);
+  Lines lines;
+  EXPECT_EQ(ReadTextLines("TRIWAVES.CFG", lines), 0);
+  EXPECT_EQ(lines, Lines{"A=1"});
+  EXPECT_EQ(ReadFile("sub/Triwaves.Err"), "old\r\nnew\r\n");
+  auto entries = [](const char* path) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(path)) ++n;
+    return n;
+  };
+  EXPECT_EQ(entries("."), 2u);    // triwaves.cfg and sub: no TRIWAVES.CFG was made
+  EXPECT_EQ(entries("sub"), 1u);  // nor a TRIWAVES.ERR
+}
+
+TEST_F(TextFile, ExactNameWinsOverOtherSpellings) {
+  WriteFile("TRIWAVES.ERR", "exact");
+  WriteFile("triwaves.err", "other");
+  EXPECT_EQ(FindFileAnyCase("TRIWAVES.ERR"), "TRIWAVES.ERR");
+  EXPECT_EQ(FindFileAnyCase("Triwaves.err"), "TRIWAVES.ERR");  // alphabetically first
+}
+
+TEST(ErrorCodes, ErrnoMapsToTheClassicCodes) {
+  const std::pair<int, int> table[] = {
+      {ENOENT, 53}, {EIO, 57},    {ENOSPC, 61}, {EDQUOT, 61}, {EACCES, 70}, {EPERM, 70},
+      {EROFS, 70},  {EISDIR, 75}, {ENAMETOOLONG, 75}, {ENOTDIR, 76},
+      {0, 75},  // asked only after a failure: never reads as success
+  };
+  for (const auto& [err, code] : table) EXPECT_EQ(ErrorCodeFromErrno(err), code) << err;
+}
+
+}  // namespace
