@@ -10,5 +10,8 @@ struct LocalTime {
 
 LocalTime WallClock();        // local date and time, for display and logs
 double MonotonicSeconds();    // never jumps; limits are measured on it
+// Seconds since the midnight of the day the clock started (power-on), counted on the monotonic
+// clock: it passes 86400 after midnight and ignores changes of the wall clock.
+double SecondsSinceStartMidnight();
 
 }  // namespace hw

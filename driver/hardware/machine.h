@@ -8,6 +8,7 @@ namespace hw {
 
 struct MachineSetup {
   bool localStart = false;  // command line empty or LOCAL: stdin/stdout is the sysop's console
+  std::string title = "Cyclescope";  // names the door in the record a crash leaves in TRIWAVES.ERR
 };
 
 // Reads TRIWAVES_CONSOLE, TRIWAVES_LINE, TRIWAVES_TELNET, TRIWAVES_CHARSET, TRIWAVES_CLOCK,

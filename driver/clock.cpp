@@ -1,0 +1,28 @@
+// The door's time: limits on the monotonic count from the start day's midnight, texts from the
+// wall clock.
+#include "driver/clock.h"
+
+#include <cstdio>
+
+#include "driver/hardware/clock.h"
+
+double ClockSeconds() { return hw::SecondsSinceStartMidnight(); }
+
+CalendarDate TodayDate() {
+  const hw::LocalTime now = hw::WallClock();
+  return {now.month, now.day, now.year};
+}
+
+std::string DateText() {
+  const hw::LocalTime now = hw::WallClock();
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month, now.day, now.year);
+  return text;
+}
+
+std::string TimeText() {
+  const hw::LocalTime now = hw::WallClock();
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", now.hour, now.minute, now.second);
+  return text;
+}

@@ -1,0 +1,30 @@
+// How the virtual PC's clocks are driven: the real clocks, a start time and rate set for
+// end-to-end tests, or the manual clock of the unit tests. Internal to driver/hardware.
+#pragma once
+
+#include "driver/hardware/clock.h"
+
+namespace hw {
+
+// TRIWAVES_CLOCK, a testing aid: "YYYY-MM-DDTHH:MM:SS" starts the wall clock at that local
+// time; a suffix "x" and a rate ("2026-12-23T23:50:00x60") runs both clocks, and every idle
+// sleep, that many times faster, so a test can cross midnight or reach the idle limit in
+// seconds. Returns false (and changes nothing) when the text is not of that form.
+bool StartClockFrom(const char* text);
+double ClockRate();  // 1 unless TRIWAVES_CLOCK sets a rate
+
+void StartManualClock(const LocalTime& start);
+void AdvanceManualClock(double seconds);
+bool ManualClockRunning();
+
+void ResetClocks();  // the real clocks, started afresh at the next reading
+
+// Local date and time as seconds since 1 January 1970 in local civil time, readable from a
+// signal handler (no locks, no time-zone files: the offset was taken when the clock started).
+long long LocalCivilSecondsSignalSafe();
+
+// Civil calendar arithmetic on local times (no time zones involved).
+long long CivilSeconds(const LocalTime& t);
+LocalTime CivilTime(long long seconds);
+
+}  // namespace hw

@@ -1,0 +1,58 @@
+// Mirrors the displayed page to the console terminal by diff against the frame last drawn.
+#include <time.h>
+
+#include <optional>
+
+#include "driver/hardware/console.h"
+#include "driver/hardware/console_render.h"
+#include "driver/hardware/console_terminal.h"
+#include "driver/hardware/screen_render.h"
+
+namespace hw {
+namespace {
+
+// While output flows the terminal is drawn at most this often (the sleep draws the rest).
+constexpr double kFrameInterval = 1.0 / 60;
+
+struct Renderer {
+  std::optional<ScreenFrame> shown;  // what the terminal shows; none: unknown
+  double lastFrameAt = 0;
+};
+Renderer gRenderer;
+
+double Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+ScreenFrame CurrentFrame() { return {CopyOfPage(), TeletypeCursor()}; }
+
+}  // namespace
+
+void ConsoleRender() {
+  if (!ConsoleTerminalAttached()) return;
+  ScreenFrame frame = CurrentFrame();
+  std::string bytes = RenderFrame(gRenderer.shown ? &*gRenderer.shown : nullptr, frame, ConsoleTerminalSize());
+  gRenderer.lastFrameAt = Now();
+  if (bytes.empty()) return;
+  if (WriteToConsoleTerminal(bytes)) gRenderer.shown = frame;
+}
+
+void RenderSoon() {
+  if (ConsoleTerminalAttached() && Now() - gRenderer.lastFrameAt >= kFrameInterval) ConsoleRender();
+}
+
+void RepaintAll() { gRenderer.shown.reset(); }
+
+void ResetRenderer() { gRenderer = Renderer{}; }
+
+void RenderFinalFrame() {
+  if (!ConsoleTerminalAttached()) return;
+  ConsoleRender();
+  const TerminalSize size = ConsoleTerminalSize();
+  const int lastRow = size.rows < kScreenRows ? size.rows : kScreenRows;
+  WriteToConsoleTerminal("\x1b[0m\x1b[?25h\x1b[?7h\x1b[" + std::to_string(lastRow) + ";1H\r\n");
+}
+
+}  // namespace hw

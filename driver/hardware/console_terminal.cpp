@@ -1,0 +1,138 @@
+// The console terminal: raw mode (no ICRNL, no echo, no signal keys) while the door runs, the
+// saved modes back on every way out.
+#include "driver/hardware/console_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "driver/hardware/console_render.h"
+#include "driver/hardware/keyboard_input.h"
+#include "driver/hardware/machine_loop.h"
+
+namespace hw {
+namespace {
+
+struct ConsoleTerminal {
+  int inputFd = -1, outputFd = -1;
+  bool ownFd = false;
+  bool outputWorks = false;
+  int sourceId = 0;
+  TerminalSize size;
+};
+ConsoleTerminal gTerminal;
+
+// Read by the crash handler: plain data, set before the modes are changed.
+termios gSavedModes{};
+volatile sig_atomic_t gModesSaved = 0;
+volatile sig_atomic_t gCrashInputFd = -1;
+volatile sig_atomic_t gCrashOutputFd = -1;
+constexpr char kCrashReset[] = "\x1b[0m\x1b[?25h\x1b[?7h\r\n";
+
+void EnterRawMode(int fd) {
+  termios modes{};
+  if (tcgetattr(fd, &modes) != 0) return;
+  gSavedModes = modes;
+  gModesSaved = 1;
+  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  modes.c_cflag |= CS8;
+  modes.c_cc[VMIN] = 1;  // reads happen only after poll reports input, so they never block
+  modes.c_cc[VTIME] = 0;
+  tcsetattr(fd, TCSAFLUSH, &modes);
+}
+
+void InputReady(void*, short revents) {
+  char buffer[4096];
+  if (revents & POLLIN) {
+    ssize_t n = read(gTerminal.inputFd, buffer, sizeof buffer);
+    if (n > 0) {
+      KeyboardFeedTerminal(buffer, static_cast<std::size_t>(n));
+      return;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  } else if (!(revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    return;
+  }
+  // End of file, a hangup or a read error: no more sysop keys.
+  RemovePollSource(gTerminal.sourceId);
+  gTerminal.sourceId = 0;
+  KeyboardReachedEnd();
+}
+
+}  // namespace
+
+void AttachConsoleTerminal(int inputFd, int outputFd, bool ownFd) {
+  DetachConsoleTerminal();
+  gTerminal.inputFd = inputFd;
+  gTerminal.outputFd = outputFd;
+  gTerminal.ownFd = ownFd;
+  gTerminal.outputWorks = true;
+  if (isatty(inputFd)) EnterRawMode(inputFd);
+  gCrashInputFd = inputFd;
+  gCrashOutputFd = outputFd;
+  gTerminal.sourceId = AddPollSource(inputFd, POLLIN, InputReady, nullptr);
+  SetKeyboardSource(KeyboardSource::Terminal);
+  RefreshConsoleTerminalSize();
+}
+
+void DetachConsoleTerminal() {
+  if (gTerminal.inputFd < 0) return;
+  if (gTerminal.sourceId) RemovePollSource(gTerminal.sourceId);
+  if (gModesSaved) tcsetattr(gTerminal.inputFd, TCSAFLUSH, &gSavedModes);
+  gModesSaved = 0;
+  gCrashInputFd = -1;
+  gCrashOutputFd = -1;
+  if (gTerminal.ownFd) close(gTerminal.inputFd);
+  gTerminal = ConsoleTerminal{};
+  SetKeyboardSource(KeyboardSource::None);
+}
+
+bool ConsoleTerminalAttached() { return gTerminal.inputFd >= 0; }
+
+TerminalSize ConsoleTerminalSize() { return gTerminal.size; }
+
+void RefreshConsoleTerminalSize() {
+  winsize ws{};
+  TerminalSize size;  // 80 x 25 when the terminal does not say
+  if (ioctl(gTerminal.outputFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    size = {ws.ws_row, ws.ws_col};
+  }
+  if (!(size == gTerminal.size)) RepaintAll();
+  gTerminal.size = size;
+}
+
+// Simplification: writes block; a terminal that stops reading (Ctrl-S, a stalled pane) holds
+// the door until it reads again, as a PC held by its screen would never be.
+bool WriteToConsoleTerminal(const std::string& bytes) {
+  if (!gTerminal.outputWorks) return false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(gTerminal.outputFd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      gTerminal.outputWorks = false;  // gone (EIO, EPIPE): the screen stays in memory only
+      return false;
+    }
+  }
+  return true;
+}
+
+void RestoreConsoleTerminalSignalSafe() {
+  if (gCrashOutputFd >= 0) {
+    ssize_t ignored = write(gCrashOutputFd, kCrashReset, sizeof kCrashReset - 1);
+    (void)ignored;
+  }
+  if (gModesSaved && gCrashInputFd >= 0) tcsetattr(gCrashInputFd, TCSANOW, &gSavedModes);
+}
+
+}  // namespace hw

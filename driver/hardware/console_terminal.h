@@ -1,0 +1,27 @@
+// The sysop's terminal behind the console: its descriptors, raw mode, size and output.
+// Internal to driver/hardware.
+#pragma once
+
+#include <string>
+
+#include "driver/hardware/screen_render.h"
+
+namespace hw {
+
+// Takes the terminal as the console: raw mode on its input (saved modes restored at detach),
+// its keys into the keyboard. `ownFd`: the descriptor was opened for it and is closed at detach.
+void AttachConsoleTerminal(int inputFd, int outputFd, bool ownFd);
+// Restores the terminal's modes and lets it go; the screen stays in memory only.
+void DetachConsoleTerminal();
+bool ConsoleTerminalAttached();
+
+TerminalSize ConsoleTerminalSize();
+void RefreshConsoleTerminalSize();  // after SIGWINCH
+
+// Writes bytes to the terminal; false when there is none or it can no longer be written.
+bool WriteToConsoleTerminal(const std::string& bytes);
+
+// Signal-safe: terminal modes back and colours, cursor and autowrap reset (for a crash).
+void RestoreConsoleTerminalSignalSafe();
+
+}  // namespace hw

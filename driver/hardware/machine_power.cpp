@@ -1,0 +1,100 @@
+// The power switch of the virtual PC: which terminal is the sysop's console, the clock's
+// testing aid, the signals, and the way out with every terminal restored.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "driver/hardware/clock_control.h"
+#include "driver/hardware/console.h"
+#include "driver/hardware/console_render.h"
+#include "driver/hardware/console_terminal.h"
+#include "driver/hardware/keyboard_input.h"
+#include "driver/hardware/line_hardware.h"
+#include "driver/hardware/machine.h"
+#include "driver/hardware/machine_power.h"
+#include "driver/hardware/signals.h"
+#include "driver/hardware/testing.h"
+
+namespace hw {
+namespace {
+
+struct Power {
+  bool restored = false;  // PowerOff has put the terminals back
+  testing::ExitHook exitHook = nullptr;
+};
+Power gPower;
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string ErrorLogPath() {
+  char directory[4096];
+  if (getcwd(directory, sizeof directory) == nullptr) return "TRIWAVES.ERR";
+  return std::string(directory) + "/TRIWAVES.ERR";
+}
+
+// The console is TRIWAVES_CONSOLE when set; else stdin/stdout for a local start, or for a
+// remote one whose caller is not on stdin/stdout; else none until AttachStdioConsole.
+void AttachConsoleAtPowerOn(const MachineSetup& setup) {
+  const std::string device = Environment("TRIWAVES_CONSOLE");
+  if (!device.empty()) {
+    int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) AttachConsoleTerminal(fd, fd, true);
+    return;
+  }
+  const std::string line = Environment("TRIWAVES_LINE");
+  const bool lineElsewhere = !line.empty() && line != "stdio";
+  if (setup.localStart || (lineElsewhere && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
+    AttachConsoleTerminal(STDIN_FILENO, STDOUT_FILENO, false);
+  }
+}
+
+}  // namespace
+
+void PowerOn(const MachineSetup& setup) {
+  gPower.restored = false;
+  SetKeyboardSource(KeyboardSource::None);
+  if (const std::string clock = Environment("TRIWAVES_CLOCK"); !clock.empty()) StartClockFrom(clock.c_str());
+  InstallSignalHandling(ErrorLogPath(), setup.title + " ERROR 51 at line 0");
+  AttachConsoleAtPowerOn(setup);
+  RepaintAll();
+  ConsoleRender();
+}
+
+void AttachStdioConsole() {
+  if (ConsoleTerminalAttached()) return;
+  AttachConsoleTerminal(STDIN_FILENO, STDOUT_FILENO, false);
+  RepaintAll();
+  ConsoleRender();
+}
+
+bool ConsoleAttached() { return ConsoleTerminalAttached(); }
+
+bool TerminationRequested() { return TerminationSignalled(); }
+
+void PowerOff(int status) {
+  if (!gPower.restored) {
+    gPower.restored = true;
+    ConsoleSetColour(7, 0);
+    ConsoleSetWindow(1, kScreenRows);
+    ConsoleLocate(ConsoleRow(), 1);
+    ConsoleShowCursor(true);
+    RenderFinalFrame();
+    DetachConsoleTerminal();
+    ReleaseLines();
+  }
+  if (gPower.exitHook) gPower.exitHook(status);
+  std::exit(status);
+}
+
+void ResetPower() { gPower = Power{}; }
+
+namespace testing {
+void SetExitHook(ExitHook hook) { gPower.exitHook = hook; }
+}  // namespace testing
+
+}  // namespace hw

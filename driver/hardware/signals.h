@@ -1,0 +1,15 @@
+// The machine's signals: a self-pipe the machine loop polls, so that nothing but a byte is
+// written from a signal handler; and the crash handler. Internal to driver/hardware.
+#pragma once
+
+#include <string>
+
+namespace hw {
+
+// `crashRecord`: the line a crash appends to `errorLogPath`, up to the signal number.
+void InstallSignalHandling(const std::string& errorLogPath, const std::string& crashRecordStart);
+void RemoveSignalHandling();
+bool TerminationSignalled();  // SIGTERM or SIGINT seen
+void ClearTerminationSignal();
+
+}  // namespace hw

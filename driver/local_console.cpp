@@ -1,0 +1,24 @@
+// The sysop's side of the PC for the layers above the driver: the console services of the
+// virtual PC under the names the door uses.
+#include "driver/local_console.h"
+
+#include "driver/hardware/console.h"
+
+void LocalSetColour(int foreground, int background) { hw::ConsoleSetColour(foreground, background); }
+void LocalPrint(const std::string& bytes) { hw::ConsoleWrite(bytes); }
+void LocalNewLine() { hw::ConsoleNewLine(); }
+void LocalSetWindow(int topRow, int bottomRow) { hw::ConsoleSetWindow(topRow, bottomRow); }
+void LocalClearWindow() { hw::ConsoleClearWindow(); }
+void LocalClearScreen() { hw::ConsoleClearScreen(); }
+void LocalLocate(int row, int column) { hw::ConsoleLocate(row, column); }
+int LocalCursorRow() { return hw::ConsoleRow(); }
+int LocalCursorColumn() { return hw::ConsoleColumn(); }
+void LocalShowCursor(bool visible) { hw::ConsoleShowCursor(visible); }
+
+std::string LocalKeyPoll() { return hw::KeyboardPoll(); }
+std::string LocalKeyRead() { return hw::KeyboardRead(); }
+void ArmHotKey(std::uint8_t scanCode, bool armed) { hw::KeyboardTrap(scanCode, armed); }
+bool TakeHotKey(std::uint8_t scanCode) { return hw::TakeTrappedKey(scanCode); }
+bool LocalKeyboardPresent() { return hw::KeyboardPresent(); }
+bool LocalReadLine(std::string& line) { return hw::ConsoleReadLine(line); }
+void PauseSeconds(double seconds) { hw::IdleSeconds(seconds); }

@@ -1,0 +1,55 @@
+// The local logon's plain line input.
+#include <gtest/gtest.h>
+
+#include "driver/hardware/console.h"
+#include "driver/hardware/testing.h"
+
+namespace {
+
+class ConsoleReadLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hw::testing::ResetMachine();
+    hw::testing::UseManualClock({2026, 12, 23, 12, 0, 0});
+  }
+};
+
+TEST_F(ConsoleReadLine, EchoesEditsAndEndsAtEnter) {
+  hw::ConsoleWrite("Name: ");
+  hw::testing::TypeOnConsole("jo\x7fhn \x1b[A\x01\r");
+  std::string line;
+  ASSERT_TRUE(hw::ConsoleReadLine(line));
+  EXPECT_EQ(line, "jhn ");
+  EXPECT_EQ(hw::testing::ScreenRowText(1).substr(0, 12), "Name: jhn   ");
+  EXPECT_EQ(hw::ConsoleRow(), 2);
+  EXPECT_EQ(hw::ConsoleColumn(), 1);
+}
+
+TEST_F(ConsoleReadLine, BackspaceOnEmptyLineDoesNothing) {
+  hw::ConsoleWrite(">");
+  hw::testing::TypeOnConsole("\x08\x08" "a\r");
+  std::string line;
+  ASSERT_TRUE(hw::ConsoleReadLine(line));
+  EXPECT_EQ(line, "a");
+  EXPECT_EQ(hw::testing::ScreenRowText(1).substr(0, 3), ">a ");
+}
+
+TEST_F(ConsoleReadLine, BackspaceCrossesAWrappedLine) {
+  hw::ConsoleLocate(1, 79);
+  hw::testing::TypeOnConsole("abc\x7f\x7f\x7fz\r");
+  std::string line;
+  ASSERT_TRUE(hw::ConsoleReadLine(line));
+  EXPECT_EQ(line, "z");
+  EXPECT_EQ(hw::testing::ScreenRowText(1).substr(78), "z ");
+  EXPECT_EQ(hw::testing::ScreenRowText(2).substr(0, 2), "  ");
+}
+
+TEST_F(ConsoleReadLine, FailsWithoutKeyboardOrWhenKeysRunOut) {
+  std::string line = "old";
+  hw::testing::TypeOnConsole("abc");
+  EXPECT_FALSE(hw::ConsoleReadLine(line));
+  hw::testing::DetachConsole();
+  EXPECT_FALSE(hw::ConsoleReadLine(line));
+}
+
+}  // namespace
