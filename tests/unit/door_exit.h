@@ -1,23 +1,18 @@
-// Catching the door's way out in a test: the virtual PC's exit hook throws instead of ending the
-// process, so a test can see that (and with which status) the door ended.
+// Seeing the door end inside a test: with door_test::ThrowOnExit as the exit hook, the way out
+// throws instead of ending the process.
 #pragma once
 
 #include <string>
 
+#include "door_test_fixture.h"
 #include "driver/hardware/testing.h"
-
-struct DoorExit {
-  int status;
-};
-
-inline void ThrowDoorExit(int status) { throw DoorExit{status}; }
 
 // Runs f; returns the exit status the door ended with, or -1 when f returned.
 template <class F>
 int ExitStatusOf(F f) {
   try {
     f();
-  } catch (const DoorExit& exit) {
+  } catch (const door_test::DoorExited& exit) {
     return exit.status;
   }
   return -1;

@@ -20,7 +20,7 @@ class ConfigFile : public ::testing::Test {
  protected:
   void SetUp() override {
     hw::testing::ResetMachine();
-    hw::testing::SetExitHook(ThrowDoorExit);
+    hw::testing::SetExitHook(door_test::ThrowOnExit);
     hw::testing::UseManualClock({1994, 3, 15, 14, 5, 33});
     ResetSessionState();
     InstallErrorHandler();
@@ -147,7 +147,7 @@ TEST_F(ConfigFile, FewerThanThreeSettingsMakeTheSessionLocal) {
   };
   for (const auto& c : cases) {
     hw::testing::ResetMachine();
-    hw::testing::SetExitHook(ThrowDoorExit);
+    hw::testing::SetExitHook(door_test::ThrowOnExit);
     hw::testing::DetachConsole();  // the local logon finds no keyboard and ends the door
     ResetSessionState();
     InstallErrorHandler();
