@@ -115,6 +115,7 @@ TEST_F(ScreenWriter, ExplodeWindowOpensTheBoxStepByStep) {
   }
 
   hw::testing::ResetMachine();
+  hw::testing::UseManualClock({2026, 12, 23, 10, 0, 0});
   const std::vector<std::uint8_t> before = Memory();
   const double again = ClockSeconds();
   ExplodeWindow(5, 1, 5, 80, 0x1E, 100);  // top equal to bottom: nothing
