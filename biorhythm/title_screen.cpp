@@ -72,6 +72,5 @@ void TitleScreen() {
   for (int i = 0; i < 3; ++i) NewLine("");
   PrintBrightWhite(std::string(25, ' '));
   PressEnterPrompt(Session.OutText);
-  LineInput();
-  MainMenu();
+  LineInput();  // any answer goes on to the menu
 }
