@@ -1,10 +1,11 @@
 // Compatibility percentages against the door's own table of figures by remainder.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "biorhythm/compatibility.h"
-#include <string>
+#include "common/number_text.h"
 
 namespace {
 
@@ -39,8 +40,8 @@ TEST(CompatibilityPercent, EveryRemainderOfEveryCycleShowsTheTabledFigure) {
       SCOPED_TRACE("period " + std::to_string(table.period) + " r " + std::to_string(r));
       // A whole number of periods on top changes nothing.
       for (DayCount difference : {DayCount{r}, DayCount{r} + 21252 * 3})
-        EXPECT_EQ(CompatibilityPercent(difference, table.period, table.factor),
-                  std::stof(table.byRemainder[r]));
+        EXPECT_EQ(NumberText(CompatibilityPercent(difference, table.period, table.factor)),
+                  std::string(" ") + table.byRemainder[r]);
     }
   }
 }
@@ -49,7 +50,7 @@ TEST(CompatibilityPercent, FiveDaysApartAverageToSevenDigits) {
   const double sum = CompatibilityPercent(5, 23, kPhysicalFactor) +
                      CompatibilityPercent(5, 28, kEmotionalFactor) +
                      CompatibilityPercent(5, 33, kIntellectualFactor);
-  EXPECT_NEAR(sum / 3, 63.50067, 0.000005);
+  EXPECT_EQ(NumberText(sum / 3), " 63.50067");
 }
 
 }  // namespace

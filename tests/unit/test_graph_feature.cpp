@@ -1,0 +1,104 @@
+// The graph feature as the caller goes through it: the day count, the non-stop question, the
+// legend and heading block, and "Do Another (y/N)".
+#include <string>
+#include <vector>
+
+#include "biorhythm/graph.h"
+#include "biorhythm_fixture.h"
+
+namespace {
+
+using GraphFeature = BiorhythmScreen;
+
+const char* const kDates = "n\r8;1;1994\r3;4;1962\r";
+
+TEST_F(GraphFeature, GoldenLegendAndHeadingBlock) {
+  Type(kDates);
+  Type("31\r\r");  // 31 days, paged
+  Type("q");       // quit at August's prompt, with the legend and heading still on screen
+  Type("\r");      // no other graph
+  BiorhythmGraph();
+  // Two lines have scrolled off: the two blank lines above the legend.
+  const std::vector<std::string> expected = {
+      "The MIDDLE line (0) is your mid or critical point and is",
+      "When accidents are more likely to occur.",
+      "The HIGH end (+) is when you may have more energy in that area.",
+      "The LOW end (-) is when you may have less energy in that area.",
+      "Regard the lows as a time to relax.",
+      "",
+      "Symbols Used in the Graph:",
+      "<P> Physical Cycle      (23-Day)",
+      "<E> Emotional Cycle     (28-Day)",
+      "<I> Intellectual Cycle  (33-Day)",
+      "<*> Indicates a Double or Triple, High, Low or Critical Day",
+      "",
+      "",
+      "Birth / Reference Date -=> Sunday  March 4, 1962",
+      "       Date Statistics -=> 32.43 Years or 11838 days ago.",
+      "Here is the graph for Jane Doe",
+      "Starting on ---=> August 1 1994",
+      "And ending on -=> August 31 1994",
+      "",
+      "",  // the month prompt, rubbed out
+      "Do Another (y/N)",
+      "",
+      "",
+  };
+  EXPECT_EQ(Rows(1, 23), expected);
+  EXPECT_EQ(Attr(1, 1), kGreenAttr);
+  EXPECT_EQ(Attr(1, 5), kYellowAttr);    // MIDDLE
+  EXPECT_EQ(Attr(7, 1), kCyanAttr);      // Symbols Used ...
+  EXPECT_EQ(Attr(8, 2), kYellowAttr);    // the P of <P>
+  EXPECT_EQ(Attr(14, 1), kCyanAttr);
+  EXPECT_EQ(Attr(14, 28), kYellowAttr);  // Sunday
+  EXPECT_EQ(Attr(15, 28), kYellowAttr);  // 32.43
+  EXPECT_EQ(Attr(15, 34), kGreenAttr);   // Years or
+  EXPECT_EQ(Attr(16, 23), kYellowAttr);  // the caller's name
+  EXPECT_EQ(Attr(21, 1), kWhiteAttr);
+  EXPECT_TRUE(KeysAllTaken());
+}
+
+TEST_F(GraphFeature, DayCountsThatAreNoGraphReturnAtOnce) {
+  for (const char* count : {"0\r", "\r", "abc\r", "-5\r", "0.9\r"}) {
+    SetUp();
+    Type(kDates);
+    Type(count);
+    SCOPED_TRACE(count);
+    BiorhythmGraph();
+    EXPECT_TRUE(KeysAllTaken());
+  }
+}
+
+TEST_F(GraphFeature, AFractionalCountIsCutToWholeDays) {
+  Type(kDates);
+  Type("2.7\rY\r\r");  // 2 days, non-stop, no other graph
+  BiorhythmGraph();
+  // Non-stop display clears nothing: the heading, the scale and both rows end the screen.
+  EXPECT_EQ(Row(14), "And ending on -=> August 2 1994");
+  EXPECT_EQ(Row(16).substr(0, 11), "       DATE");
+  EXPECT_EQ(Row(18).substr(0, 18), "Aug   1, 1994  Mon");
+  EXPECT_EQ(Row(19).substr(0, 18), "      2, 1994  Tue");
+  EXPECT_EQ(Row(21), "Do Another (y/N)");
+  EXPECT_TRUE(KeysAllTaken());
+}
+
+TEST_F(GraphFeature, LocalSessionsHaveNoDayLimit) {
+  Type(kDates);
+  Type("400\ry\r\r");
+  BiorhythmGraph();
+  EXPECT_EQ(Row(19).substr(0, 18), "Sep   4, 1995  Mon");
+  EXPECT_EQ(Row(21), "Do Another (y/N)");
+  EXPECT_TRUE(KeysAllTaken());
+}
+
+TEST_F(GraphFeature, DoAnotherStartsAFreshDialog) {
+  Type(kDates);
+  Type("1\ry\rY\r");  // one row, non-stop, another graph
+  Type(kDates);
+  Type("0\r");  // which is not wanted after all
+  BiorhythmGraph();
+  EXPECT_EQ(Row(1), "Graph Start Date:");
+  EXPECT_TRUE(KeysAllTaken());
+}
+
+}  // namespace

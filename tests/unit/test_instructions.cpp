@@ -1,0 +1,107 @@
+// The paged instructions: the first page holds 20 lines, later ones 22; E ends the reading; the
+// generic pause follows unless exactly two lines followed the last page prompt; then the
+// releases banner for five seconds.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "biorhythm/title_menu.h"
+#include "biorhythm_fixture.h"
+#include "driver/clock.h"
+
+namespace {
+
+class Instructions : public BiorhythmScreen {
+ protected:
+  void SetUp() override {
+    BiorhythmScreen::SetUp();
+    home_ = std::filesystem::current_path();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("triwaves-ins-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(home_);
+    std::filesystem::remove_all(dir_);
+    BiorhythmScreen::TearDown();
+  }
+  static void WriteInstructions(int lines) {
+    std::ofstream file("TRIWAVES.INS", std::ios::binary | std::ios::trunc);
+    for (int i = 1; i <= lines; ++i) file << "Line " << i << "\r\n";
+  }
+
+ private:
+  std::filesystem::path home_, dir_;
+};
+
+TEST_F(Instructions, PagePromptsAndTheGenericPauseTakeExactlyTheirKeys) {
+  struct Case {
+    int lines;
+    const char* keys;
+  } cases[] = {
+      {0, ""},            // no page prompt, no pause
+      {1, "\r"},          // the generic pause only
+      {20, "\r\r"},       // page prompt after the last line, then the pause on a clear screen
+      {22, "\r"},         // prompt after line 20; lines 21 and 22 need no pause
+      {21, "\r\r"},       // one line after the prompt: the pause again
+      {42, "\r\r\r"},     // 20 + 22 lines: two prompts, then the pause
+      {45, "\r\r\r"},     // two prompts and the pause after lines 43 to 45
+      {45, "e\r\r"},      // E at the first prompt ends the file; the pause still follows
+      {45, "\r E \r\r"},  // or at the second
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    WriteInstructions(c.lines);
+    Type(c.keys);
+    SCOPED_TRACE(std::to_string(c.lines) + " lines");
+    EXPECT_NO_THROW(ShowInstructions());
+    EXPECT_TRUE(KeysAllTaken());
+    TearDown();
+  }
+}
+
+TEST_F(Instructions, BannerStaysFiveSecondsOnACentredLine) {
+  WriteInstructions(0);
+  const double before = ClockSeconds();
+  ShowInstructions();
+  EXPECT_GE(ClockSeconds() - before, 5.0);
+  EXPECT_EQ(Row(11), std::string(21, ' ') + " Watch for future Owlbright Releases");
+  EXPECT_EQ(Attr(11, 22), kWhiteOnBlueAttr);
+  EXPECT_EQ(Attr(11, 58), kWhiteOnBlueAttr);
+}
+
+TEST_F(Instructions, LinesAreShownUnchangedInCyan) {
+  {
+    std::ofstream file("TRIWAVES.INS", std::ios::binary);
+    file << "  Indented <P> line;with;semicolons  \r\nSecond\r\n";
+  }
+  // Stop at the generic pause: no key there, so the door idles out with the lines on screen.
+  EXPECT_THROW(ShowInstructions(), DoorExited);
+  EXPECT_EQ(Row(1), "  Indented <P> line;with;semicolons");
+  EXPECT_EQ(Row(2), "Second");
+  EXPECT_EQ(Attr(1, 3), kCyanAttr);
+  EXPECT_EQ(Row(3), "Press [Enter] to continue...");
+}
+
+TEST_F(Instructions, TheFileIsFoundInAnyLetterCase) {
+  {
+    std::ofstream file("triwaves.ins", std::ios::binary);
+    file << "lower-case name\r\n";
+  }
+  EXPECT_THROW(ShowInstructions(), DoorExited);
+  EXPECT_EQ(Row(1), "lower-case name");
+}
+
+TEST_F(Instructions, AMissingFileEndsTheDoorCleanly) {
+  try {
+    ShowInstructions();
+    ADD_FAILURE() << "the door went on without its instructions";
+  } catch (const DoorExited& exit) {
+    EXPECT_EQ(exit.status, 0);
+  }
+}
+
+}  // namespace
