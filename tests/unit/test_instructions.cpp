@@ -10,6 +10,7 @@
 #include "biorhythm/title_menu.h"
 #include "biorhythm_fixture.h"
 #include "driver/clock.h"
+#include "terminal/error_handler.h"
 
 namespace {
 
@@ -95,13 +96,19 @@ TEST_F(Instructions, TheFileIsFoundInAnyLetterCase) {
   EXPECT_EQ(Row(1), "lower-case name");
 }
 
-TEST_F(Instructions, AMissingFileEndsTheDoorCleanly) {
+TEST_F(Instructions, AMissingFileIsLoggedAndEndsTheDoorCleanly) {
+  InstallErrorHandler();
   try {
     ShowInstructions();
     ADD_FAILURE() << "the door went on without its instructions";
   } catch (const DoorExited& exit) {
     EXPECT_EQ(exit.status, 0);
   }
+  SwitchOffErrorHandling();
+  std::ifstream log("TRIWAVES.ERR");
+  std::string record;
+  std::getline(log, record);
+  EXPECT_EQ(record.rfind("Cyclescope ERROR 53", 0), 0u) << record;
 }
 
 }  // namespace
