@@ -86,18 +86,19 @@ TEST_F(GraphFeature, LocalSessionsHaveNoDayLimit) {
   Type(kDates);
   Type("400\ry\r\r");
   BiorhythmGraph();
-  EXPECT_EQ(Row(19).substr(0, 18), "Sep   4, 1995  Mon");
+  EXPECT_EQ(Row(19).substr(0, 18), "      4, 1995  Mon");
   EXPECT_EQ(Row(21), "Do Another (y/N)");
   EXPECT_TRUE(KeysAllTaken());
 }
 
 TEST_F(GraphFeature, DoAnotherStartsAFreshDialog) {
   Type(kDates);
-  Type("1\ry\rY\r");  // one row, non-stop, another graph
-  Type(kDates);
-  Type("0\r");  // which is not wanted after all
+  Type("1\ry\rY\r");     // one row, non-stop, another graph
+  Type("\r3;4;1962\r0\r");  // from this month, which is not wanted after all
   BiorhythmGraph();
-  EXPECT_EQ(Row(1), "Graph Start Date:");
+  EXPECT_EQ(Row(1), "Graph Start Date:");  // on a clear screen
+  EXPECT_EQ(Row(4), "Using Date -=>  12 1 2026");
+  EXPECT_EQ(Row(16), "How many days do you want Graphed (0 - 365)? 0");
   EXPECT_TRUE(KeysAllTaken());
 }
 

@@ -138,7 +138,7 @@ TEST_F(GraphScreen, PromptsComeAtMonthStartsAndAfterTwentyRows) {
 TEST_F(GraphScreen, NonStopKeepsTheLineCountAtZeroAndEndsOnTheHeadingsDate) {
   GraphRows(August1994(), 400, true);
   EXPECT_EQ(Session.LineCount, 0);
-  EXPECT_EQ(Row(22).substr(0, 18), "Sep   4, 1995  Mon");
+  EXPECT_EQ(Row(22).substr(0, 18), "      4, 1995  Mon");
   const DateTriple end = GraphEndingDate({8, 1, 1994}, 400);
   EXPECT_EQ(end.month, 9);
   EXPECT_EQ(end.day, 4);

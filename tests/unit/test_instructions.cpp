@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "biorhythm/title_menu.h"
 #include "biorhythm_fixture.h"
@@ -14,20 +15,19 @@
 
 namespace {
 
+// Each test runs in a directory of its own, where the door looks for its files.
 class Instructions : public BiorhythmScreen {
  protected:
-  void SetUp() override {
-    BiorhythmScreen::SetUp();
-    home_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("triwaves-ins-" + std::to_string(::getpid()));
+  Instructions()
+      : home_(std::filesystem::current_path()),
+        dir_(std::filesystem::temp_directory_path() /
+             ("triwaves-ins-" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(dir_);
     std::filesystem::current_path(dir_);
   }
-  void TearDown() override {
+  ~Instructions() override {
     std::filesystem::current_path(home_);
     std::filesystem::remove_all(dir_);
-    BiorhythmScreen::TearDown();
   }
   static void WriteInstructions(int lines) {
     std::ofstream file("TRIWAVES.INS", std::ios::binary | std::ios::trunc);
@@ -60,8 +60,46 @@ TEST_F(Instructions, PagePromptsAndTheGenericPauseTakeExactlyTheirKeys) {
     SCOPED_TRACE(std::to_string(c.lines) + " lines");
     EXPECT_NO_THROW(ShowInstructions());
     EXPECT_TRUE(KeysAllTaken());
-    TearDown();
   }
+}
+
+// Where the pages break, seen on the screen the generic pause leaves behind: no key is typed
+// there, so the door idles out with that screen in place.
+TEST_F(Instructions, PagesBreakAfterLineTwentyAndThenEveryTwentyTwo) {
+  struct Case {
+    int lines;
+    const char* keys;          // for the page prompts
+    std::vector<std::string> top;  // the rows the pause finds
+  } cases[] = {
+      {20, "\r", {"Press [Enter] to continue..."}},  // the pause on the cleared screen
+      {21, "\r", {"Line 21", "Press [Enter] to continue..."}},
+      {45, "\r\r", {"Line 43", "Line 44", "Line 45", "Press [Enter] to continue..."}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    WriteInstructions(c.lines);
+    Type(c.keys);
+    SCOPED_TRACE(std::to_string(c.lines) + " lines");
+    EXPECT_THROW(ShowInstructions(), DoorExited);
+    EXPECT_EQ(Rows(1, static_cast<int>(c.top.size())), c.top);
+  }
+}
+
+TEST_F(Instructions, PagePromptFollowsTheTwentiethLine) {
+  WriteInstructions(45);
+  EXPECT_THROW(ShowInstructions(), DoorExited);  // nobody answers the page prompt
+  // The idle warnings that follow scroll the page up; find the prompt wherever it went.
+  int prompt = 0;
+  for (int row = 2; row <= 23 && prompt == 0; ++row)
+    if (Row(row) == "Press ENTER to continue... or E to end.") prompt = row;
+  ASSERT_NE(prompt, 0);
+  EXPECT_EQ(Row(prompt - 1), "Line 20");
+  EXPECT_EQ(Attr(prompt - 1, 1), kCyanAttr);
+  EXPECT_EQ(Attr(prompt, 1), kYellowAttr);
+  EXPECT_EQ(Attr(prompt, 7), kWhiteAttr);   // ENTER
+  EXPECT_EQ(Attr(prompt, 12), kYellowAttr);
+  EXPECT_EQ(Attr(prompt, 31), kWhiteAttr);  // E
+  EXPECT_EQ(Attr(prompt, 33), kYellowAttr);
 }
 
 TEST_F(Instructions, BannerStaysFiveSecondsOnACentredLine) {
