@@ -21,7 +21,7 @@ bool Printable(const std::string& key) {
 bool ConsoleReadLine(std::string& line) {
   line.clear();
   for (;;) {
-    if (TerminationRequested()) return false;
+    if (TerminationRequested() || KeyboardExhausted()) return false;
     std::string key = KeyboardRead();
     if (key.empty()) {
       if (KeyboardExhausted() || TestKeyboardEmpty()) return false;

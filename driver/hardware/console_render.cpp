@@ -26,6 +26,10 @@ double Now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+bool SameCursor(const CursorState& a, const CursorState& b) {
+  return a.row == b.row && a.column == b.column && a.visible == b.visible;
+}
+
 ScreenFrame CurrentFrame() { return {CopyOfPage(), TeletypeCursor()}; }
 
 }  // namespace
@@ -33,6 +37,9 @@ ScreenFrame CurrentFrame() { return {CopyOfPage(), TeletypeCursor()}; }
 void ConsoleRender() {
   if (!ConsoleTerminalAttached()) return;
   ScreenFrame frame = CurrentFrame();
+  if (gRenderer.shown && gRenderer.shown->cells == frame.cells && SameCursor(gRenderer.shown->cursor, frame.cursor)) {
+    return;  // the common case before a sleep: nothing to draw
+  }
   std::string bytes = RenderFrame(gRenderer.shown ? &*gRenderer.shown : nullptr, frame, ConsoleTerminalSize());
   gRenderer.lastFrameAt = Now();
   if (bytes.empty()) return;

@@ -17,6 +17,7 @@ namespace hw::testing {
 
 // The loop first, so that the line half, reset next, may register its sources afresh.
 void ResetMachine() {
+  RemoveSignalHandling();
   DetachConsoleTerminal();
   ResetMachineLoop();
   ResetClocks();

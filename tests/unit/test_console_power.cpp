@@ -1,0 +1,80 @@
+// The virtual PC's power switch: the way out, and the signals that ask the door to close.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "driver/hardware/console.h"
+#include "driver/hardware/machine.h"
+#include "driver/hardware/testing.h"
+
+namespace {
+
+struct Exited {
+  int status;
+};
+[[noreturn]] void ThrowExit(int status) { throw Exited{status}; }
+
+class ConsolePower : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("TRIWAVES_CONSOLE");
+    unsetenv("TRIWAVES_CLOCK");
+    hw::testing::ResetMachine();
+    hw::testing::SetExitHook(ThrowExit);
+  }
+  void TearDown() override { hw::testing::ResetMachine(); }
+};
+
+int StatusOfPowerOff(int status) {
+  try {
+    hw::PowerOff(status);
+  } catch (const Exited& e) {
+    return e.status;
+  }
+  return -1;
+}
+
+TEST_F(ConsolePower, PowerOffExitsWithItsStatusAndMayBeCalledAgain) {
+  hw::PowerOn({});
+  hw::ConsoleSetWindow(1, 23);
+  hw::ConsoleLocate(12, 40);
+  EXPECT_EQ(StatusOfPowerOff(0), 0);
+  EXPECT_EQ(hw::ConsoleRow(), 12);     // the cursor is left on its row, at column 1
+  EXPECT_EQ(hw::ConsoleColumn(), 1);
+  EXPECT_EQ(StatusOfPowerOff(3), 3);
+}
+
+TEST_F(ConsolePower, RemoteStartWithoutConsoleHasNoKeyboard) {
+  hw::PowerOn({});
+  EXPECT_FALSE(hw::ConsoleAttached());
+  EXPECT_FALSE(hw::KeyboardPresent());
+  std::string line;
+  EXPECT_FALSE(hw::ConsoleReadLine(line));
+}
+
+TEST_F(ConsolePower, TerminationSignalWakesTheDoorAndIsReported) {
+  hw::PowerOn({});
+  EXPECT_FALSE(hw::TerminationRequested());
+  std::raise(SIGTERM);
+  EXPECT_TRUE(hw::TerminationRequested());
+  EXPECT_EQ(hw::KeyboardRead(), "");  // returns at once: the signal counts as activity
+  hw::testing::ResetMachine();
+  EXPECT_FALSE(hw::TerminationRequested());
+}
+
+TEST_F(ConsolePower, ClockStartAndRateComeFromTheEnvironment) {
+  setenv("TRIWAVES_CLOCK", "2026-12-23T23:59:00x1000", 1);
+  hw::PowerOn({});
+  unsetenv("TRIWAVES_CLOCK");
+  const hw::LocalTime start = hw::WallClock();
+  EXPECT_EQ(start.day, 23);
+  const double t0 = hw::MonotonicSeconds();
+  hw::IdleSeconds(61);  // 61 door seconds: 61 ms of real time at this rate
+  EXPECT_GE(hw::MonotonicSeconds() - t0, 61);
+  const hw::LocalTime later = hw::WallClock();
+  EXPECT_EQ(later.day, 24);
+  EXPECT_EQ(later.hour, 0);
+}
+
+}  // namespace
