@@ -70,6 +70,7 @@ void ErrorHandler(int code) {
   }
   Session.OutText = FatalRecord(code);
   AppendErrorLog(Session.BaseName);
+  Session.OutText.clear();  // the closing ends by printing OutText: the record is not a message
   SwitchOffErrorHandling();
   std::string title = Session.Title;  // CloseDoor prints, and so empties, the text it is given
   CloseDoor(title);

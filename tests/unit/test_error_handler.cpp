@@ -86,6 +86,7 @@ TEST_F(ErrorHandling, OtherFailuresGoStraightToTheRecordAndTheClose) {
     EXPECT_TRUE(ScreenShows("Error  " + std::to_string(code) + " in line  0")) << code;
     EXPECT_FALSE(ScreenShows("Device Error")) << code;
     EXPECT_TRUE(ScreenShows("Closing the Cyclescope door . . .")) << code;
+    EXPECT_FALSE(ScreenShows("Cyclescope ERROR")) << code;  // logged, not shown as a message
   }
 }
 
