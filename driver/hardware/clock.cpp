@@ -153,6 +153,8 @@ bool ManualClockRunning() { return gClock.kind == ClockKind::Manual; }
 
 void ResetClocks() { gClock = ClockState{}; }
 
+double RealSeconds() { return RawMonotonic(); }
+
 long long LocalCivilSecondsSignalSafe() {
   if (!gClock.originTaken) return 0;
   if (gClock.kind == ClockKind::Real) {

@@ -17,7 +17,11 @@ void StartManualClock(const LocalTime& start);
 void AdvanceManualClock(double seconds);
 bool ManualClockRunning();
 
-void ResetClocks();  // the real clocks, started afresh at the next reading
+void ResetClocks();
+
+// CLOCK_MONOTONIC itself, unscaled and never manual: for rates of the machine's own work
+// (frames drawn, devices polled), which follow real time whatever the door's clocks do.
+double RealSeconds();  // the real clocks, started afresh at the next reading
 
 // Local date and time as seconds since 1 January 1970 in local civil time, readable from a
 // signal handler (no locks, no time-zone files: the offset was taken when the clock started).

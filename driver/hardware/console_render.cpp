@@ -1,8 +1,7 @@
 // Mirrors the displayed page to the console terminal by diff against the frame last drawn.
-#include <time.h>
-
 #include <optional>
 
+#include "driver/hardware/clock_control.h"
 #include "driver/hardware/console.h"
 #include "driver/hardware/console_render.h"
 #include "driver/hardware/console_terminal.h"
@@ -20,11 +19,7 @@ struct Renderer {
 };
 Renderer gRenderer;
 
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+double Now() { return RealSeconds(); }
 
 bool SameCursor(const CursorState& a, const CursorState& b) {
   return a.row == b.row && a.column == b.column && a.visible == b.visible;
@@ -36,6 +31,7 @@ ScreenFrame CurrentFrame() { return {CopyOfPage(), TeletypeCursor()}; }
 
 void ConsoleRender() {
   if (!ConsoleTerminalAttached()) return;
+  WatchConsoleTerminalSize();
   ScreenFrame frame = CurrentFrame();
   if (gRenderer.shown && gRenderer.shown->cells == frame.cells && SameCursor(gRenderer.shown->cursor, frame.cursor)) {
     return;  // the common case before a sleep: nothing to draw

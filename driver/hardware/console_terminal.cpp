@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "driver/hardware/console_render.h"
@@ -35,7 +36,14 @@ volatile sig_atomic_t gCrashInputFd = -1;
 volatile sig_atomic_t gCrashOutputFd = -1;
 constexpr char kCrashReset[] = "\x1b[0m\x1b[?25h\x1b[?7h\r\n";
 
+// A way out that bypasses the power switch (an exit() somewhere) still gets the modes back.
+void RestoreModesAtExit() {
+  if (gModesSaved && gCrashInputFd >= 0) tcsetattr(gCrashInputFd, TCSAFLUSH, &gSavedModes);
+}
+
 void EnterRawMode(int fd) {
+  static bool registered = false;
+  if (!registered) registered = std::atexit(RestoreModesAtExit) == 0;
   termios modes{};
   if (tcgetattr(fd, &modes) != 0) return;
   gSavedModes = modes;
@@ -95,6 +103,10 @@ void DetachConsoleTerminal() {
 }
 
 bool ConsoleTerminalAttached() { return gTerminal.inputFd >= 0; }
+
+void WatchConsoleTerminalSize() {
+  if (gTerminal.ownFd) RefreshConsoleTerminalSize();
+}
 
 TerminalSize ConsoleTerminalSize() { return gTerminal.size; }
 

@@ -17,6 +17,9 @@ bool ConsoleTerminalAttached();
 
 TerminalSize ConsoleTerminalSize();
 void RefreshConsoleTerminalSize();  // after SIGWINCH
+// A console device that is not the door's controlling terminal sends no SIGWINCH: its size is
+// asked again before every frame.
+void WatchConsoleTerminalSize();
 
 // Writes bytes to the terminal; false when there is none or it can no longer be written.
 bool WriteToConsoleTerminal(const std::string& bytes);

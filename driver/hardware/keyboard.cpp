@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/hardware/clock.h"
+#include "driver/hardware/clock_control.h"
 #include "driver/hardware/console.h"
 #include "driver/hardware/key_decoder.h"
 #include "driver/hardware/keyboard_input.h"
@@ -38,6 +39,16 @@ void SettleLoneEscape() {
   std::vector<std::string> keys;
   gKeyboard.decoder.Expire(MonotonicSeconds(), keys);
   AcceptAll(keys);
+}
+
+constexpr double kHotKeyPollInterval = 0.005;
+
+void PollDevicesSoon() {
+  static double lastPoll = 0;
+  const double now = RealSeconds();
+  if (now - lastPoll < kHotKeyPollInterval) return;
+  lastPoll = now;
+  PollDevicesNow();
 }
 
 std::string TakeQueued() {
@@ -104,7 +115,10 @@ std::string KeyboardRead() {
 
 void KeyboardTrap(std::uint8_t scanCode, bool armed) { gKeyboard.armed[scanCode] = armed; }
 
+// The door asks for its hot keys at every print, also in output that never waits; the
+// terminal is read at a bounded rate then, so a hot key lands within a few milliseconds.
 bool TakeTrappedKey(std::uint8_t scanCode) {
+  if (gKeyboard.trapped[scanCode] == 0) PollDevicesSoon();
   if (gKeyboard.trapped[scanCode] == 0) return false;
   --gKeyboard.trapped[scanCode];
   return true;

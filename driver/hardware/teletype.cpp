@@ -1,5 +1,5 @@
-// Teletype output into the displayed page, as the BIOS and BASIC's PRINT do it: a cursor, a
-// colour, and a text window (rows top..bottom) that wraps at column 80 and scrolls.
+// Teletype output into the displayed page, as BASIC's PRINT does it: a cursor, a colour, and a
+// text window (rows top..bottom) that wraps at column 80 and scrolls.
 #include <algorithm>
 #include <cstring>
 
@@ -16,7 +16,8 @@ struct Teletype {
   std::uint8_t attribute = 0x07;
   // The cursor has filled column 80 and the wrap waits for the next byte, so a full line
   // followed by a new line takes one row, not two, and filling the window's last cell does not
-  // scroll it before anything else is printed.
+  // scroll it before anything else is printed. (The BIOS teletype wraps at once; BASIC and
+  // terminals wait.) While it waits, the cursor reports column 80.
   bool wrapPending = false;
 };
 Teletype gTty;
