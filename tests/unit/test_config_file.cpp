@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "door_exit.h"
 #include "driver/hardware/testing.h"
@@ -124,8 +125,7 @@ TEST_F(ConfigFile, FoundInAnyCaseAndAMissingOneIsCreatedEmpty) {
   WriteFile("triwaves.CFG", "BBSNAME=x\r\nDOORTIME=1\r\nFOO=2\r\n");
   EXPECT_EQ(ReadConfigSettings(), 3);
   EXPECT_EQ(Setting(BbsName), "X");
-  EXPECT_FALSE(std::filesystem::exists("TRIWAVES.cfg") &&
-               !std::filesystem::equivalent("TRIWAVES.cfg", "triwaves.CFG"));
+  EXPECT_EQ(FilesIn("."), std::vector<std::string>{"triwaves.CFG"});  // no second file made
 
   std::filesystem::remove("triwaves.CFG");
   EXPECT_EQ(ReadConfigSettings(), 0);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/text_file.h"
 #include "door_exit.h"
@@ -96,8 +97,7 @@ TEST_F(ErrorHandling, RecordsAreAddedToTheLogAsTheSysopSpeltIt) {
   EXPECT_EQ(ReadFile("triwaves.err"),
             std::string("Tester Dropped Carrier on 03-14-1994 at 09:00:00\r\n") +
                 "Cyclescope ERROR 61 at line 0" + kRecordTime);
-  EXPECT_FALSE(std::filesystem::exists("TRIWAVES.ERR") &&
-               !std::filesystem::equivalent("TRIWAVES.ERR", "triwaves.err"));
+  EXPECT_EQ(FilesIn("."), std::vector<std::string>{"triwaves.err"});  // no second log made
 }
 
 // A record is one line: a text with line ends in it (a command line can hold one) must not

@@ -114,13 +114,8 @@ TEST_F(TextFile, DoorFilesAreFoundWhateverTheirCase) {
   EXPECT_EQ(ReadTextLines("TRIWAVES.CFG", lines), 0);
   EXPECT_EQ(lines, Lines{"A=1"});
   EXPECT_EQ(ReadFile("sub/Triwaves.Err"), "old\r\nnew\r\n");
-  auto entries = [](const char* path) {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(path)) ++n;
-    return n;
-  };
-  EXPECT_EQ(entries("."), 2u);    // triwaves.cfg and sub: no TRIWAVES.CFG was made
-  EXPECT_EQ(entries("sub"), 1u);  // nor a TRIWAVES.ERR
+  EXPECT_EQ(FilesIn("."), (Lines{"sub", "triwaves.cfg"}));  // no TRIWAVES.CFG was made
+  EXPECT_EQ(FilesIn("sub"), Lines{"Triwaves.Err"});            // nor a TRIWAVES.ERR
 }
 
 TEST_F(TextFile, ExactNameWinsOverOtherSpellings) {
