@@ -1,10 +1,12 @@
-// Compatibility percentages against the door's own table of figures by remainder.
+// Compatibility percentages against the door's own table of figures by remainder, and the
+// analysis screen.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "biorhythm/compatibility.h"
+#include "biorhythm_fixture.h"
 #include "common/number_text.h"
 
 namespace {
@@ -51,6 +53,89 @@ TEST(CompatibilityPercent, FiveDaysApartAverageToSevenDigits) {
                      CompatibilityPercent(5, 28, kEmotionalFactor) +
                      CompatibilityPercent(5, 33, kIntellectualFactor);
   EXPECT_EQ(NumberText(sum / 3), " 63.50067");
+}
+
+}  // namespace
+
+namespace {
+
+using CompatibilityScreen = BiorhythmScreen;
+
+TEST_F(CompatibilityScreen, GoldenAnalysisAfterARejectedSecondEntry) {
+  Type("8;15;1994\r");
+  Type("13\r");       // person 2's month is refused: only person 2 is asked again
+  Type("8;20;94\r");
+  Type("\r");         // no other analysis
+  CompatibilityAnalysis();
+  const std::vector<std::string> expected = {
+      "",
+      "",
+      "",
+      "Analysis Of Compatability For:",
+      "",
+      "Person 1",
+      "Date -=> Monday August 15, 1994",
+      "",
+      "Person 2",
+      "Date -=> Saturday August 20, 1994",
+      "",
+      "Compatability:",
+      "Physical     (23 - Day) 56.521%",
+      "Emotional    (28 - Day) 64.285%",
+      "Intellectual (33 - Day) 69.696%",
+      "            Average -=> 63.50067%",
+      "",
+      "",
+      "Do Another (y/N)",
+      "",
+      "",
+  };
+  EXPECT_EQ(Rows(1, 21), expected);
+  EXPECT_EQ(Attr(4, 1), kGreenAttr);
+  EXPECT_EQ(Attr(6, 1), kCyanAttr);
+  EXPECT_EQ(Attr(7, 10), kYellowAttr);
+  EXPECT_EQ(Attr(12, 1), kCyanAttr);
+  EXPECT_EQ(Attr(13, 1), kGreenAttr);
+  EXPECT_EQ(Attr(13, 25), kYellowAttr);
+  EXPECT_EQ(Attr(16, 13), kMagentaAttr);
+  EXPECT_TRUE(KeysAllTaken());
+}
+
+TEST_F(CompatibilityScreen, FiguresForKnownDistancesInEitherOrder) {
+  struct Case {
+    const char* keys;
+    std::vector<std::string> figures;
+  } cases[] = {
+      {"8;15;1994\r8;15;1994\r",
+       {"Physical     (23 - Day) 100%", "Emotional    (28 - Day) 100%",
+        "Intellectual (33 - Day) 100%", "            Average -=> 100%"}},
+      {"8;20;1994\r8;15;1994\r",
+       {"Physical     (23 - Day) 56.521%", "Emotional    (28 - Day) 64.285%",
+        "Intellectual (33 - Day) 69.696%", "            Average -=> 63.50067%"}},
+      {"1;1;1900\r1;22;1900\r",  // 21 days
+       {"Physical     (23 - Day) 82.608%", "Emotional    (28 - Day) 49.999%",
+        "Intellectual (33 - Day) 27.272%", "            Average -=> 53.293%"}},
+      {"1;1;1900\r3;10;1958\r",  // 21252 days: every cycle in step again
+       {"Physical     (23 - Day) 100%", "Emotional    (28 - Day) 100%",
+        "Intellectual (33 - Day) 100%", "            Average -=> 100%"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Type(c.keys);
+    Type("\r");
+    SCOPED_TRACE(c.keys);
+    CompatibilityAnalysis();
+    EXPECT_EQ(Rows(13, 16), c.figures);
+  }
+}
+
+TEST_F(CompatibilityScreen, DoAnotherAsksForBothDatesAgain) {
+  Type("8;15;1994\r8;20;1994\ry\r");
+  Type("1;1;1900\r1;15;1900\rn\r");  // 14 days apart
+  CompatibilityAnalysis();
+  EXPECT_EQ(Row(7), "Date -=> Monday January 1, 1900");
+  EXPECT_EQ(Row(14), "Emotional    (28 - Day) 0%");
+  EXPECT_TRUE(KeysAllTaken());
 }
 
 }  // namespace

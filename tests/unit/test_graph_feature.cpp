@@ -5,6 +5,7 @@
 
 #include "biorhythm/graph.h"
 #include "biorhythm_fixture.h"
+#include "driver/serial_port.h"
 
 namespace {
 
@@ -89,6 +90,19 @@ TEST_F(GraphFeature, LocalSessionsHaveNoDayLimit) {
   EXPECT_EQ(Row(19).substr(0, 18), "      4, 1995  Mon");
   EXPECT_EQ(Row(21), "Do Another (y/N)");
   EXPECT_TRUE(KeysAllTaken());
+}
+
+TEST_F(GraphFeature, ARemoteCallerIsHeldTo365Days) {
+  hw::testing::AttachMemoryWire(1);
+  OpenPort(1, 0, 8, 0, 2400, 3);
+  Session.LocalOnly = 0;
+  Type(kDates);  // the sysop answers for the caller
+  Type("400\r\r");  // the limit's press-Enter prompt
+  Type("y\r\r");
+  BiorhythmGraph();
+  EXPECT_EQ(Row(19).substr(0, 18), "     31, 1995  Mon");  // 365 rows from 1 August 1994
+  EXPECT_TRUE(KeysAllTaken());
+  ClosePort();
 }
 
 TEST_F(GraphFeature, DoAnotherStartsAFreshDialog) {
