@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,32 @@ TEST_F(Instructions, AMissingFileIsLoggedAndEndsTheDoorCleanly) {
   std::string record;
   std::getline(log, record);
   EXPECT_EQ(record.rfind("Cyclescope ERROR 53", 0), 0u) << record;
+}
+
+}  // namespace
+
+namespace {
+
+// The file the door ships: plain ASCII lines of at most 79 characters ended by CR LF, more than
+// one page of them.
+TEST(ShippedInstructions, ArePlainCrLfLinesLongerThanAPage) {
+  const auto path = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
+                    "TRIWAVES.INS";
+  std::ifstream file(path, std::ios::binary);
+  ASSERT_TRUE(file) << path;
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_GE(text.size(), 2u);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  int lines = 0;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    const std::string line = text.substr(start, end - start);
+    ++lines;
+    EXPECT_LE(line.size(), 79u) << "line " << lines;
+    for (unsigned char c : line) EXPECT_TRUE(c >= 32 && c < 127) << "line " << lines;
+  }
+  EXPECT_EQ(start, text.size());  // no bare CR or LF anywhere
+  EXPECT_GT(lines, 22);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "biorhythm/title_menu.h"
 #include "biorhythm_fixture.h"
 #include "session/session_state.h"
+#include "terminal/sysop_interventions.h"
 
 namespace {
 
@@ -89,6 +90,19 @@ TEST_F(TitleMenu, TitleOfAnEmptyBbsNameAndOfAJunMonth) {
   TitleScreen();
   EXPECT_EQ(hw::testing::ScreenRowText(15), Spaces(80));  // 39 blanks and nothing after
   EXPECT_EQ(Row(8), Spaces(12) + "*  *  *    Wednesday    Jun     15th     1994");
+}
+
+TEST_F(TitleMenu, CentreIndentCentresOnSeventyNineColumns) {
+  struct Case {
+    std::size_t length;
+    int column;  // where the text would start
+  } cases[] = {{0, 40}, {1, 40}, {13, 34}, {20, 30}, {78, 1}, {79, 1}, {80, 1}, {300, 1}};
+  for (const Case& c : cases) {
+    SetUp();
+    CentreIndent(std::string(c.length, 'x'));
+    EXPECT_EQ(LocalCursorColumn(), c.column) << c.length;
+    if (c.column > 1) EXPECT_EQ(Attr(1, 1), kWhiteAttr);
+  }
 }
 
 std::vector<std::string> MenuRows() {
