@@ -12,11 +12,8 @@ constexpr int kFriday = 2;  // WeekdayIndex
 struct Banner {
   bool (*holds)(const DateTriple& row, int rowWeekday, const DateTriple& reference);
   const char* text;
-  void (*print)(std::string&&);
+  void (*print)(std::string&);
 };
-
-void PrintOnBlue(std::string&& text) { PrintBrightWhiteOnBlue(text); }
-void PrintInYellow(std::string&& text) { PrintYellow(text); }
 
 bool OnDay(const DateTriple& row, int month, int day) { return row.month == month && row.day == day; }
 
@@ -24,17 +21,17 @@ const std::array<Banner, 5> kBanners = {{
     {[](const DateTriple& row, int weekday, const DateTriple&) {
        return weekday == kFriday && row.day == 13;
      },
-     " Friday The 13th ", PrintOnBlue},
+     " Friday The 13th ", PrintBrightWhiteOnBlue},
     {[](const DateTriple& row, int, const DateTriple& reference) {
        return OnDay(row, reference.month, reference.day);
      },
-     " Happy Birthday To You! ", PrintInYellow},
+     " Happy Birthday To You! ", PrintYellow},
     {[](const DateTriple& row, int, const DateTriple&) { return OnDay(row, 10, 31); },
-     " Trick Or Treat, Its Halloween! ", PrintInYellow},
+     " Trick Or Treat, Its Halloween! ", PrintYellow},
     {[](const DateTriple& row, int, const DateTriple&) { return OnDay(row, 12, 25); },
-     " Merry Christmas To You And Yours! ", PrintInYellow},
+     " Merry Christmas To You And Yours! ", PrintYellow},
     {[](const DateTriple& row, int, const DateTriple&) { return OnDay(row, 2, 14); },
-     " Happy Valentines Day ", PrintInYellow},
+     " Happy Valentines Day ", PrintYellow},
 }};
 
 }  // namespace
@@ -47,7 +44,8 @@ void NewYearBanner() {
 void SpecialDayBanners(const DateTriple& row, int rowWeekday, const DateTriple& reference) {
   for (const Banner& banner : kBanners) {
     if (!banner.holds(row, rowWeekday, reference)) continue;
-    banner.print(banner.text);
+    std::string text = banner.text;
+    banner.print(text);
     NewLine("");
   }
 }

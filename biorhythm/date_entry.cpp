@@ -14,23 +14,21 @@ struct PromptSet {
   const char* month;
   const char* day;
   const char* year;
-  void (*print)(std::string&&);
+  void (*print)(std::string&);
 };
-
-void PrintStartPrompt(std::string&& text) { PrintBrightGreen(text); }
-void PrintBirthPrompt(std::string&& text) { PrintBrightRed(text); }
 
 const PromptSet& PromptsOf(DatePrompts prompts) {
   static const PromptSet kStart = {"Enter Month you wish to start ", "Enter Day you wish to start ",
-                                   "Enter Year you wish to start ", PrintStartPrompt};
+                                   "Enter Year you wish to start ", PrintBrightGreen};
   static const PromptSet kBirth = {"Month (1 - 12)", "Day (1 - 31)", "Year (####)",
-                                   PrintBirthPrompt};
+                                   PrintBrightRed};
   return prompts == DatePrompts::Start ? kStart : kBirth;
 }
 
 // Prints the prompt and reads one number.
 double AskNumber(const PromptSet& set, const char* prompt) {
-  set.print(prompt);
+  std::string text = prompt;
+  set.print(text);
   LineInput();
   return NumberValue(Session.Answer);
 }

@@ -35,27 +35,27 @@ struct Positions {
 // A coincidence is drawn as "*" in the colour of the first cycle of physical, emotional,
 // intellectual that stands there; the middle line shows only where no cycle does.
 void DrawSymbol(int column, const Positions& at, std::string& pendingGap) {
-  void (*print)(std::string&&) = nullptr;
+  void (*print)(std::string&) = nullptr;
   char symbol = 0;
   if (column == at.physical) {
-    bool shared = column == at.emotional || column == at.intellectual;
-    symbol = shared ? '*' : 'P';
-    print = [](std::string&& s) { PrintBrightBlue(s); };
+    symbol = column == at.emotional || column == at.intellectual ? '*' : 'P';
+    print = PrintBrightBlue;
   } else if (column == at.emotional) {
     symbol = column == at.intellectual ? '*' : 'E';
-    print = [](std::string&& s) { PrintBrightRed(s); };
+    print = PrintBrightRed;
   } else if (column == at.intellectual) {
     symbol = 'I';
-    print = [](std::string&& s) { PrintBrightGreen(s); };
+    print = PrintBrightGreen;
   } else if (column == kMiddleColumn) {
     symbol = kVerticalLine;
-    print = [](std::string&& s) { PrintBrightWhite(s); };
+    print = PrintBrightWhite;
   } else {
     pendingGap += ' ';
     return;
   }
-  PrintBrightWhite(pendingGap);
-  print(std::string(1, symbol));
+  PrintBrightWhite(pendingGap);  // also when it is empty
+  std::string text(1, symbol);
+  print(text);
 }
 
 }  // namespace
