@@ -24,6 +24,7 @@ struct ConsoleTerminal {
   int inputFd = -1, outputFd = -1;
   bool ownFd = false;
   bool outputWorks = false;
+  bool inputIsTerminal = false;
   int sourceId = 0;
   TerminalSize size;
 };
@@ -51,9 +52,11 @@ void EnterRawMode(int fd) {
   modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   modes.c_cflag |= CS8;
-  modes.c_cc[VMIN] = 1;  // reads happen only after poll reports input, so they never block
+  // A read never blocks, even when input that poll reported is gone (flushed) by the time
+  // the read runs; a hangup is told by POLLHUP, not by a read of nothing.
+  modes.c_cc[VMIN] = 0;
   modes.c_cc[VTIME] = 0;
-  tcsetattr(fd, TCSAFLUSH, &modes);
+  tcsetattr(fd, TCSANOW, &modes);  // keys typed before the door started are kept
 }
 
 void InputReady(void*, short revents) {
@@ -65,6 +68,7 @@ void InputReady(void*, short revents) {
       return;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n == 0 && gTerminal.inputIsTerminal && !(revents & POLLHUP)) return;  // nothing after all
   } else if (!(revents & (POLLHUP | POLLERR | POLLNVAL))) {
     return;
   }
@@ -82,7 +86,8 @@ void AttachConsoleTerminal(int inputFd, int outputFd, bool ownFd) {
   gTerminal.outputFd = outputFd;
   gTerminal.ownFd = ownFd;
   gTerminal.outputWorks = true;
-  if (isatty(inputFd)) EnterRawMode(inputFd);
+  gTerminal.inputIsTerminal = isatty(inputFd);
+  if (gTerminal.inputIsTerminal) EnterRawMode(inputFd);
   gCrashInputFd = inputFd;
   gCrashOutputFd = outputFd;
   gTerminal.sourceId = AddPollSource(inputFd, POLLIN, InputReady, nullptr);
@@ -103,6 +108,15 @@ void DetachConsoleTerminal() {
 }
 
 bool ConsoleTerminalAttached() { return gTerminal.inputFd >= 0; }
+
+void ResumeConsoleTerminal() {
+  if (gTerminal.inputFd < 0 || !gModesSaved) return;
+  termios saved = gSavedModes;
+  EnterRawMode(gTerminal.inputFd);
+  gSavedModes = saved;  // still the modes from before the door
+  RefreshConsoleTerminalSize();
+  RepaintAll();
+}
 
 void WatchConsoleTerminalSize() {
   if (gTerminal.ownFd) RefreshConsoleTerminalSize();

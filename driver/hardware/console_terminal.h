@@ -17,6 +17,7 @@ bool ConsoleTerminalAttached();
 
 TerminalSize ConsoleTerminalSize();
 void RefreshConsoleTerminalSize();  // after SIGWINCH
+void ResumeConsoleTerminal();       // after SIGCONT: raw mode again, everything redrawn
 // A console device that is not the door's controlling terminal sends no SIGWINCH: its size is
 // asked again before every frame.
 void WatchConsoleTerminalSize();

@@ -1,6 +1,7 @@
 // Signals of the virtual PC. Handlers write one byte into a pipe; the machine loop reads it and
 // acts on the main line: SIGHUP drops the carrier, SIGTERM and SIGINT ask the door to close,
-// SIGWINCH redraws for the new size. A crash restores the console terminal, leaves a record in
+// SIGWINCH redraws for the new size, SIGCONT (after a stop, when a shell may have changed the
+// terminal's modes) puts raw mode back and redraws. A crash restores the console terminal, leaves a record in
 // the error log and dies by the signal, all with async-signal-safe calls only.
 #include "driver/hardware/signals.h"
 
@@ -20,8 +21,8 @@
 namespace hw {
 namespace {
 
-constexpr int kEventSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGWINCH};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kEventSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGWINCH, SIGCONT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 
 int gPipe[2] = {-1, -1};
 int gSourceId = 0;
@@ -47,6 +48,7 @@ void PipeReady(void*, short) {
     for (ssize_t i = 0; i < n; ++i) {
       if (bytes[i] == SIGHUP) CarrierHangup();
       if (bytes[i] == SIGWINCH) RefreshConsoleTerminalSize();
+      if (bytes[i] == SIGCONT) ResumeConsoleTerminal();
     }
   }
   NoteActivity();
