@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "biorhythm/compatibility.h"
+#include "biorhythm/graph.h"
 #include "biorhythm/title_menu.h"
 #include "biorhythm_fixture.h"
 #include "session/session_state.h"
@@ -140,6 +142,18 @@ TEST_F(TitleMenu, GoldenMenuAndQuit) {
   EXPECT_EQ(Attr(10, 35), kGreenAttr);
   EXPECT_EQ(Attr(14, 34), kRedAttr);
   EXPECT_TRUE(KeysAllTaken());
+}
+
+// Once the session is ending, input returns at once without an answer; the menu must take the
+// way out rather than redraw itself for ever.
+TEST_F(TitleMenu, AnEndingSessionLeavesInsteadOfAskingAgain) {
+  for (void (*feature)() : {MainMenu, BiorhythmGraph, CompatibilityAnalysis}) {
+    SetUp();
+    Session.SessionEnding = 1;
+    Session.Answer = "13";  // a month that would be refused again and again
+    EXPECT_THROW(feature(), DoorExited);
+    EXPECT_EQ(Row(1), "");
+  }
 }
 
 TEST_F(TitleMenu, MenuLettersAreTrimmedAndUpperCased) {
