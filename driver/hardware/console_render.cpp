@@ -3,6 +3,7 @@
 
 #include "driver/hardware/clock_control.h"
 #include "driver/hardware/console.h"
+#include "driver/hardware/console_output.h"
 #include "driver/hardware/console_render.h"
 #include "driver/hardware/console_terminal.h"
 #include "driver/hardware/screen_render.h"
@@ -12,6 +13,7 @@ namespace {
 
 // While output flows the terminal is drawn at most this often (the sleep draws the rest).
 constexpr double kFrameInterval = 1.0 / 60;
+constexpr double kFinalDrainSeconds = 1.0;
 
 struct Renderer {
   std::optional<ScreenFrame> shown;  // what the terminal shows; none: unknown
@@ -30,7 +32,7 @@ ScreenFrame CurrentFrame() { return {CopyOfPage(), TeletypeCursor()}; }
 }  // namespace
 
 void ConsoleRender() {
-  if (!ConsoleTerminalAttached()) return;
+  if (!ConsoleTerminalAttached() || ConsoleOutputBacklogged()) return;  // drawn once it drains
   WatchConsoleTerminalSize();
   ScreenFrame frame = CurrentFrame();
   if (gRenderer.shown && gRenderer.shown->cells == frame.cells && SameCursor(gRenderer.shown->cursor, frame.cursor)) {
@@ -52,6 +54,7 @@ void ResetRenderer() { gRenderer = Renderer{}; }
 
 void RenderFinalFrame() {
   if (!ConsoleTerminalAttached()) return;
+  DrainConsoleOutput(kFinalDrainSeconds);
   ConsoleRender();
   const TerminalSize size = ConsoleTerminalSize();
   const int lastRow = size.rows < kScreenRows ? size.rows : kScreenRows;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/hardware/console_output.h"
 #include "driver/hardware/console_render.h"
 #include "driver/hardware/keyboard_input.h"
 #include "driver/hardware/machine_loop.h"
@@ -23,7 +24,6 @@ namespace {
 struct ConsoleTerminal {
   int inputFd = -1, outputFd = -1;
   bool ownFd = false;
-  bool outputWorks = false;
   bool inputIsTerminal = false;
   int sourceId = 0;
   TerminalSize size;
@@ -35,6 +35,7 @@ termios gSavedModes{};
 volatile sig_atomic_t gModesSaved = 0;
 volatile sig_atomic_t gCrashInputFd = -1;
 volatile sig_atomic_t gCrashOutputFd = -1;
+constexpr double kFinalDrainSeconds = 1.0;  // a terminal that takes nothing for this long is gone
 constexpr char kCrashReset[] = "\x1b[0m\x1b[?25h\x1b[?7h\r\n";
 
 // A way out that bypasses the power switch (an exit() somewhere) still gets the modes back.
@@ -83,13 +84,12 @@ void InputReady(void*, short revents) {
 void AttachConsoleTerminal(int inputFd, int outputFd, bool ownFd) {
   DetachConsoleTerminal();
   gTerminal.inputFd = inputFd;
-  gTerminal.outputFd = outputFd;
+  gTerminal.outputFd = OpenConsoleOutput(outputFd);
   gTerminal.ownFd = ownFd;
-  gTerminal.outputWorks = true;
   gTerminal.inputIsTerminal = isatty(inputFd);
   if (gTerminal.inputIsTerminal) EnterRawMode(inputFd);
   gCrashInputFd = inputFd;
-  gCrashOutputFd = outputFd;
+  gCrashOutputFd = gTerminal.outputFd;
   gTerminal.sourceId = AddPollSource(inputFd, POLLIN, InputReady, nullptr);
   SetKeyboardSource(KeyboardSource::Terminal);
   RefreshConsoleTerminalSize();
@@ -98,6 +98,7 @@ void AttachConsoleTerminal(int inputFd, int outputFd, bool ownFd) {
 void DetachConsoleTerminal() {
   if (gTerminal.inputFd < 0) return;
   if (gTerminal.sourceId) RemovePollSource(gTerminal.sourceId);
+  CloseConsoleOutput(kFinalDrainSeconds);
   if (gModesSaved) tcsetattr(gTerminal.inputFd, TCSAFLUSH, &gSavedModes);
   gModesSaved = 0;
   gCrashInputFd = -1;
@@ -132,25 +133,6 @@ void RefreshConsoleTerminalSize() {
   }
   if (!(size == gTerminal.size)) RepaintAll();
   gTerminal.size = size;
-}
-
-// Simplification: writes block; a terminal that stops reading (Ctrl-S, a stalled pane) holds
-// the door until it reads again, as a PC held by its screen would never be.
-bool WriteToConsoleTerminal(const std::string& bytes) {
-  if (!gTerminal.outputWorks) return false;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(gTerminal.outputFd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      gTerminal.outputWorks = false;  // gone (EIO, EPIPE): the screen stays in memory only
-      return false;
-    }
-  }
-  return true;
 }
 
 void RestoreConsoleTerminalSignalSafe() {

@@ -22,9 +22,6 @@ void ResumeConsoleTerminal();       // after SIGCONT: raw mode again, everything
 // asked again before every frame.
 void WatchConsoleTerminalSize();
 
-// Writes bytes to the terminal; false when there is none or it can no longer be written.
-bool WriteToConsoleTerminal(const std::string& bytes);
-
 // Signal-safe: terminal modes back and colours, cursor and autowrap reset (for a crash).
 void RestoreConsoleTerminalSignalSafe();
 
