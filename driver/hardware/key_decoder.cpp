@@ -1,5 +1,7 @@
 // The terminal's keyboard language: xterm and VT220 (CSI and SS3 sequences, with modifier
 // parameters), rxvt (its ~ ^ $ @ finals) and the Linux console (ESC [ [ A..E), decoded by table.
+// Simplification: modifiers are dropped (Ctrl-Up is Up, Shift-F1 is F1); the PC's own scan codes
+// for shifted and Alt function keys are never produced. Sequences of no known key are swallowed.
 #include "driver/hardware/key_decoder.h"
 
 #include <cstdlib>
@@ -72,6 +74,8 @@ std::string SequenceKey(const std::string& seq) {
 }
 
 // Control keys as the PC reports them; everything else of 0..127 is itself.
+// Simplification: the PC tells Backspace (8) from Ctrl-Backspace (127); terminals send either
+// for Backspace, so both are 8 here.
 std::string ControlKey(std::uint8_t byte) {
   if (byte == 0x7F || byte == 0x08) return "\x08";  // either Backspace convention
   if (byte == 0x00) return Extended(kCtrl2);        // Ctrl-@ is Ctrl-2 on a PC
@@ -92,7 +96,9 @@ void KeyDecoder::Feed(std::uint8_t byte, double now, std::vector<std::string>& k
         state_ = byte == '[' ? State::Csi : State::Ss3;
         return;
       }
-      keys.push_back("\x1b");  // Esc followed at once by another key: both keys
+      // Esc followed at once by another key: both keys. Simplification: a terminal's Alt+key
+      // arrives this way too, where a PC keyboard would give NUL and the Alt scan code.
+      keys.push_back("\x1b");
       state_ = State::Ground;
       Ground(byte, now, keys);
       return;

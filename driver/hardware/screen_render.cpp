@@ -3,6 +3,7 @@
 #include "driver/hardware/screen_render.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "driver/hardware/cp437.h"
 
@@ -44,6 +45,11 @@ bool CellDiffers(const ScreenFrame* previous, const ScreenFrame& current, int ro
 // The changed runs of one screen row, drawn on its terminal row.
 void PaintRow(Painter& p, const ScreenFrame* previous, const ScreenFrame& current, int screenRow,
               int terminalRow, int width) {
+  const int rowStart = CellOffset(screenRow, 1);
+  if (previous != nullptr &&
+      std::memcmp(previous->cells.data() + rowStart, current.cells.data() + rowStart, kScreenColumns * 2) == 0) {
+    return;  // most rows of most frames
+  }
   int column = 1;
   while (column <= width) {
     if (!CellDiffers(previous, current, screenRow, column)) {

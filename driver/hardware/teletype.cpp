@@ -31,8 +31,8 @@ void ScrollWindowUp() {
   BiosClearWindow(gTty.bottom - 1, 0, gTty.bottom - 1, kScreenColumns - 1, gTty.attribute);
 }
 
-// Down one row: scroll at the window's bottom; below the window (the status rows) the cursor
-// moves down to row 25 and stays there, nothing outside the window ever scrolls.
+// Down one row: scroll at the window's bottom. Simplification: below the window (the status
+// rows) the cursor moves down to row 25 and stays there; nothing outside the window scrolls.
 void LineFeed() {
   if (gTty.cursor.row == gTty.bottom) {
     ScrollWindowUp();
