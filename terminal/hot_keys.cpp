@@ -30,24 +30,35 @@ class HandlerRunning {
   bool& flag_;
 };
 
-// F7: the sysop chats with the caller; the time spent chatting is given back. The text and
-// colour an interrupted print was about to send are kept aside, so they still come out after it.
+unsigned gChatsDone = 0;
+
+// Holds a shared text aside for the handler's own prompts and prints, and puts it back after.
+class SetAside {
+ public:
+  explicit SetAside(std::string& text) : text_(text) { kept_.swap(text_); }
+  ~SetAside() { text_.swap(kept_); }
+  SetAside(const SetAside&) = delete;
+  SetAside& operator=(const SetAside&) = delete;
+
+ private:
+  std::string& text_;
+  std::string kept_;
+};
+
+// F7: the sysop chats with the caller; the time spent chatting is given back. What the
+// interrupted step was holding (the text and colour of a print, a finished answer, the caller's
+// queued answers) is set aside, so the chat's own pause neither prints nor consumes it.
 void ChatHandler() {
   HandlerRunning running(gChatRunning);
-  std::string outText, remotePrefix, ansiAttr;
-  outText.swap(Session.OutText);
-  remotePrefix.swap(Session.RemotePrefix);
-  ansiAttr.swap(Session.AnsiAttr);
+  SetAside outText(Session.OutText), remotePrefix(Session.RemotePrefix),
+      ansiAttr(Session.AnsiAttr), answer(Session.Answer), typeAhead(Session.TypeAhead);
 
   double remaining = Session.EndTime - ClockSeconds();
   std::string pending;
   SysopChat(pending);
   Session.EndTime = static_cast<float>(ClockSeconds() + remaining);
   PagePause();
-
-  Session.OutText = std::move(outText);
-  Session.RemotePrefix = std::move(remotePrefix);
-  Session.AnsiAttr = std::move(ansiAttr);
+  ++gChatsDone;
 }
 
 // F10: the sysop sends the caller back to the BBS.
@@ -69,6 +80,8 @@ void DisarmHotKeys() {
   ArmHotKey(kScanF7, false);
   ArmHotKey(kScanF10, false);
 }
+
+unsigned ChatsDone() { return gChatsDone; }
 
 void ServiceHotKeys() {
   if (Session.Closing) return;  // already on the way out

@@ -126,8 +126,14 @@ bool TakePrintableKey(const std::string& key) {
 
 // The line-input loop: returns once the answer is complete.
 void EditAnswer() {
+  unsigned chatsSeen = ChatsDone();
   for (;;) {
     ServiceHotKeys();
+    // After a chat the prompt's line is gone from the screen: what was typed before it goes too.
+    if (ChatsDone() != chatsSeen) {
+      chatsSeen = ChatsDone();
+      Session.Answer.clear();
+    }
     RunWatchdogs();
     if (Ending()) LeavePath();
     FetchAnswerKey();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,20 +21,26 @@ struct DoorExited {
 
 [[noreturn]] inline void ThrowOnExit(int status) { throw DoorExited{status}; }
 
-// Caller bytes that arrive while the door waits: one burst each time the machine goes to sleep,
-// so they come after the prompt's flush, as a caller's typing does.
-inline std::deque<std::string>& PendingBursts() {
-  static std::deque<std::string> bursts;
-  return bursts;
+// Things that happen while the door waits: one step each time the machine goes to sleep, so
+// caller bytes come after the prompt's flush, and keys after what the door has already read.
+inline std::deque<std::function<void()>>& PendingSteps() {
+  static std::deque<std::function<void()>> steps;
+  return steps;
 }
-inline void SendNextBurst(void*) {
-  if (PendingBursts().empty()) return;
-  hw::testing::CallerSends(1, PendingBursts().front());
-  PendingBursts().pop_front();
+inline void RunNextStep(void*) {
+  if (PendingSteps().empty()) return;
+  auto step = std::move(PendingSteps().front());
+  PendingSteps().pop_front();
+  step();
+}
+inline void WhenDoorWaits(std::vector<std::function<void()>> steps) {
+  for (auto& step : steps) PendingSteps().push_back(std::move(step));
+  hw::AddBeforeSleepHook(RunNextStep, nullptr);
 }
 inline void CallerSendsWhenDoorWaits(const std::vector<std::string>& bursts) {
-  PendingBursts().assign(bursts.begin(), bursts.end());
-  hw::AddBeforeSleepHook(SendNextBurst, nullptr);
+  std::vector<std::function<void()>> steps;
+  for (const auto& burst : bursts) steps.push_back([burst] { hw::testing::CallerSends(1, burst); });
+  WhenDoorWaits(std::move(steps));
 }
 
 class DoorTest : public ::testing::Test {
@@ -45,7 +52,7 @@ class DoorTest : public ::testing::Test {
     hw::testing::SetExitHook(ThrowOnExit);
   }
   void TearDown() override {
-    PendingBursts().clear();
+    PendingSteps().clear();
     ClosePort();
     hw::testing::ResetMachine();
     ResetSessionState();

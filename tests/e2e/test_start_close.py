@@ -1,0 +1,74 @@
+"""Start-up and closing of the real door: the local logon, a remote caller, the sysop's F10,
+SIGTERM, and the console and exit status the BBS gets back."""
+
+import signal
+import unittest
+
+from harness import Door, DoorDir, ENTER, F10
+
+CLOSING = "Closing the Cyclescope door . . ."
+RELOAD = "Please wait for the BBS to reload . . ."
+
+
+class LocalStart(unittest.TestCase):
+    def test_local_in_any_case_logs_on_and_f10_closes_with_status_0(self):
+        for word in ("LOCAL", "local"):
+            with self.subTest(word=word), DoorDir() as d, Door([word], cwd=d.path) as door:
+                door.wait_for("Enter your name -=> ")
+                door.type(b"jOHN   smith" + ENTER)
+                door.wait_for("John Smith")  # the status line shows the proper-cased name
+                door.type(F10)
+                self.assertEqual(door.wait_exit(), 0)
+                text = door.console.text()
+                self.assertIn(CLOSING, text)
+                self.assertIn("Returning to DOS.", text)
+                self.assertIn(RELOAD, text)
+                door.assert_console_restored()
+
+    def test_sigterm_at_a_prompt_closes_through_the_closing_lines(self):
+        with DoorDir() as d, Door(["LOCAL"], cwd=d.path) as door:
+            door.wait_for("Enter your name -=> ")
+            door.type(b"Sysop" + ENTER)
+            door.wait_for("Sysop")
+            door.wait_quiet()
+            door.signal(signal.SIGTERM)
+            self.assertEqual(door.wait_exit(), 0)
+            self.assertIn(CLOSING, door.console.text())
+            door.assert_console_restored()
+
+    def test_a_path_with_local_inside_is_a_drop_file(self):
+        with DoorDir() as d, Door(["C:\\LOCAL\\DOOR.SYS"], cwd=d.path) as door:
+            self.assertEqual(door.wait_exit(), 0)
+            self.assertNotIn("Enter your name", door.console.text())
+            self.assertTrue(any("Not found on" in line for line in d.error_log()))
+
+
+class RemoteStart(unittest.TestCase):
+    def test_caller_sees_the_return_notice_and_closing_lines_after_f10(self):
+        with DoorDir(bbs_name="Night Owl") as d:
+            d.write_door_sys(name="JANE DOE", minutes=30)
+            with Door(["DOOR.SYS"], cwd=d.path, caller="fd") as door:
+                door.wait_for("Press", where="caller")
+                door.type(F10)
+                self.assertEqual(door.wait_exit(), 0)
+                caller = door.caller.screen.text()
+                self.assertIn("has requested that you return to NIGHT OWL . . .", caller)
+                self.assertIn(CLOSING, caller)
+                self.assertIn("Returning to NIGHT OWL.", caller)
+                self.assertIn(RELOAD, caller)
+                door.assert_console_restored()
+
+    def test_enter_sent_with_a_line_feed_still_answers(self):
+        with DoorDir() as d:
+            d.write_door_sys(minutes=30)
+            with Door(["DOOR.SYS"], cwd=d.path, caller="fd", telnet=False) as door:
+                door.wait_for("Press", where="caller")
+                door.wait_quiet()
+                door.caller.send(b"\r\n")  # a raw line's Enter and line feed in one burst
+                door.wait_for(">uit to BBS", where="caller")  # the Enter reached the main menu
+                door.type(F10)
+                self.assertEqual(door.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
