@@ -31,13 +31,17 @@ struct Keyboard {
 };
 Keyboard gKeyboard;
 
+// A terminal's bytes keep real time, whatever rate TRIWAVES_CLOCK gives the door's clocks; the
+// manual clock of the tests rules here too, so a test can run out an Esc's wait.
+double KeyClock() { return ManualClockRunning() ? MonotonicSeconds() : RealSeconds(); }
+
 void AcceptAll(const std::vector<std::string>& keys) {
   for (const auto& key : keys) KeyboardAcceptKey(key);
 }
 
 void SettleLoneEscape() {
   std::vector<std::string> keys;
-  gKeyboard.decoder.Expire(MonotonicSeconds(), keys);
+  gKeyboard.decoder.Expire(KeyClock(), keys);
   AcceptAll(keys);
 }
 
@@ -72,7 +76,7 @@ void ResetKeyboard(KeyboardSource source) {
 
 void KeyboardFeedTerminal(const char* bytes, std::size_t count) {
   std::vector<std::string> keys;
-  const double now = MonotonicSeconds();
+  const double now = KeyClock();
   for (std::size_t i = 0; i < count; ++i) gKeyboard.decoder.Feed(static_cast<std::uint8_t>(bytes[i]), now, keys);
   AcceptAll(keys);
   NoteActivity();
@@ -93,7 +97,9 @@ void KeyboardAcceptKey(const std::string& pcKey) {
 }
 
 void KeyboardBeforeSleep() {
-  if (double deadline = gKeyboard.decoder.Deadline(); deadline > 0) WakeNoLaterThan(deadline);
+  if (double deadline = gKeyboard.decoder.Deadline(); deadline > 0) {
+    WakeNoLaterThan(MonotonicSeconds() + (deadline - KeyClock()) * ClockRate());
+  }
 }
 
 void KeyboardAfterWake() { SettleLoneEscape(); }
