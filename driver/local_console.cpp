@@ -11,6 +11,7 @@ void LocalSetWindow(int topRow, int bottomRow) { hw::ConsoleSetWindow(topRow, bo
 void LocalClearWindow() { hw::ConsoleClearWindow(); }
 void LocalClearScreen() { hw::ConsoleClearScreen(); }
 void LocalLocate(int row, int column) { hw::ConsoleLocate(row, column); }
+void LocalEraseBack() { hw::ConsoleEraseBack(); }
 int LocalCursorRow() { return hw::ConsoleRow(); }
 int LocalCursorColumn() { return hw::ConsoleColumn(); }
 void LocalShowCursor(bool visible) { hw::ConsoleShowCursor(visible); }

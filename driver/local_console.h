@@ -13,6 +13,7 @@ void LocalSetWindow(int topRow, int bottomRow);
 void LocalClearWindow();
 void LocalClearScreen();
 void LocalLocate(int row, int column);
+void LocalEraseBack();  // back one cell, over a wrap to the row above, and blank it
 int LocalCursorRow();
 int LocalCursorColumn();
 void LocalShowCursor(bool visible);

@@ -61,19 +61,6 @@ void PrintFixedNow(FixedColour colour, std::string& text) {
   ColourPrintNow(text, entry.foreground, entry.background);
 }
 
-// One column left on the local screen; from column 1 to the end of the row above, where a
-// wrapped answer continues. False at the top left corner, where there is nothing to go back to.
-bool LocalCursorBack() {
-  int row = LocalCursorRow(), column = LocalCursorColumn();
-  if (column > 1)
-    LocalLocate(row, column - 1);
-  else if (row > 1)
-    LocalLocate(row - 1, 80);
-  else
-    return false;
-  return true;
-}
-
 }  // namespace
 
 const FixedColourEntry& FixedColourOf(FixedColour colour) {
@@ -130,9 +117,7 @@ void SendAnsi(std::string& parameters) {
 void EraseLastChar() {
   ServiceHotKeys();
   if (CallerConnected()) SendString("\b \b");
-  if (!LocalCursorBack()) return;
-  LocalPrint(" ");
-  LocalCursorBack();
+  LocalEraseBack();
 }
 
 void PressEnterPrompt(std::string& text) {

@@ -55,9 +55,10 @@ void RunWatchdogs() {
   InactivityCheck(Session.IdleWarnAt, Session.IdleWarned, Session.IdleDeadline);
 }
 
-// A local session with no keyboard has nobody to answer: end the door instead of waiting.
-void LeaveWhenNobodyCanAnswer() {
-  if (CallerConnected() || LocalKeyboardPresent() || !Session.TypeAhead.empty()) return;
+// A local session whose keyboard is gone (or never was) and has no key left has nobody to answer
+// the prompt: end the door through its closing path instead of waiting, and log why.
+void LeaveWhenNobodyCanAnswer(const std::string& keyRead) {
+  if (!keyRead.empty() || CallerConnected() || LocalKeyboardPresent()) return;
   Session.OutText = Session.Title + " closed: no local keyboard to answer a prompt on " +
                     DateText() + " at " + TimeText();
   AppendErrorLog(Session.BaseName);
@@ -137,6 +138,7 @@ void EditAnswer() {
     RunWatchdogs();
     if (Ending()) LeavePath();
     FetchAnswerKey();
+    LeaveWhenNobodyCanAnswer(Session.LastKey);
     const std::string key = Session.LastKey;
 
     if ((key == "\b" || key == "\a") && !Session.Answer.empty()) {
@@ -179,7 +181,6 @@ void LineInput() {
   Session.IdleWarned = 0;
   StartIdleTimer();
   FlushInput();
-  LeaveWhenNobodyCanAnswer();
 
   EditAnswer();
 
@@ -193,11 +194,11 @@ void WaitKey() {
   Session.LineCount = 0;
   StartIdleTimer();
   Session.Answer.clear();
-  LeaveWhenNobodyCanAnswer();
   while (Session.Answer.empty()) {
     ServiceHotKeys();
     RunWatchdogs();
     WaitForKey(Session.Answer);
+    LeaveWhenNobodyCanAnswer(Session.Answer);
     if (Ending()) break;
   }
   if (Ending()) LeavePath();

@@ -20,6 +20,9 @@ void ConsoleSetWindow(int topRow, int bottomRow);  // 1-based rows, default 1..2
 void ConsoleClearWindow();                         // blank the window, cursor to its top left
 void ConsoleClearScreen();                         // blank all 25 rows, cursor to 1,1
 void ConsoleLocate(int row, int column);           // 1-based; clamped to the screen
+// The destructive backspace: back one cell (over a wrap to the row above, inside the window; a
+// full row's pending wrap is undone first) and blank it. Nothing at the window's top left.
+void ConsoleEraseBack();
 int ConsoleRow();
 int ConsoleColumn();
 void ConsoleShowCursor(bool visible);

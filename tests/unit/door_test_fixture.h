@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,6 +47,34 @@ inline void CallerSendsWhenDoorWaits(const std::vector<std::string>& bursts) {
   for (const auto& burst : bursts) steps.push_back([burst] { hw::testing::CallerSends(1, burst); });
   WhenDoorWaits(std::move(steps));
 }
+
+// The test runs in a fresh directory of its own (the door's files live in the current one).
+class InTempDirectory {
+ public:
+  InTempDirectory()
+      : home_(std::filesystem::current_path()),
+        dir_(std::filesystem::temp_directory_path() /
+             ("triwaves-unit-" + std::to_string(getpid()) + "-" + std::to_string(++count_))) {
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+  }
+  ~InTempDirectory() {
+    std::filesystem::current_path(home_);
+    std::filesystem::remove_all(dir_);
+  }
+  InTempDirectory(const InTempDirectory&) = delete;
+  InTempDirectory& operator=(const InTempDirectory&) = delete;
+  static std::string Read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  static inline int count_ = 0;
+  std::filesystem::path home_, dir_;
+};
 
 class DoorTest : public ::testing::Test {
  protected:

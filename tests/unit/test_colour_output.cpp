@@ -1,6 +1,7 @@
 #include <string>
 
 #include "door_test_fixture.h"
+#include "driver/local_console.h"
 #include "terminal/colour_output.h"
 
 namespace {
@@ -142,6 +143,98 @@ TEST_F(ColourOutput, PressEnterPromptIsFivePiecesWithoutALineBreak) {
   EXPECT_EQ(Session.OutText, "");
   EXPECT_EQ(Sent(), kEsc + "[1;37;40mPress " + kEsc + "[1;32;40m[" + kEsc + "[1;33;40mEnter" + kEsc +
                         "[1;32;40m]" + kEsc + "[1;36;40m to continue...");
+}
+
+}  // namespace
+
+namespace {
+
+using door_test::DoorTest;
+
+std::string Padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+int Attribute(int foreground, int background) { return background * 16 + foreground; }
+
+class LocalScreen : public DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    Session.LocalOnly = 1;
+    LocalSetWindow(1, 23);
+  }
+};
+
+TEST_F(LocalScreen, EachFixedColourShowsItsLocalPair) {
+  int column = 1;
+  for (const auto& entry : kPalette) {
+    std::string text = "#";
+    entry.print(text);
+    EXPECT_EQ(hw::testing::ScreenAttribute(1, column), Attribute(entry.foreground, entry.background))
+        << entry.sgr;
+    ++column;
+  }
+  EXPECT_EQ(hw::testing::ScreenRowText(1), Padded(std::string(18, '#')));
+}
+
+TEST_F(LocalScreen, ControlBytesInATextShowAsGlyphsAndCrStartsALine) {
+  PrintYellow(std::string("a\x1b[2J\x07\x08\nb\rc", 11));
+  EXPECT_EQ(hw::testing::ScreenRowText(1), Padded(std::string("a\x1b[2J\x07\x08\nb", 9)));
+  EXPECT_EQ(hw::testing::ScreenRowText(2), Padded("c"));
+}
+
+TEST_F(LocalScreen, NewLineEndsTheLineAfterTheText) {
+  NewLine("one");
+  NewLine("");
+  PrintBrightRed("three");
+  EXPECT_EQ(hw::testing::ScreenRowText(1), Padded("one"));
+  EXPECT_EQ(hw::testing::ScreenRowText(2), Padded(""));
+  EXPECT_EQ(hw::testing::ScreenRowText(3), Padded("three"));
+  EXPECT_EQ(hw::testing::ScreenAttribute(1, 1), Attribute(15, 0));
+}
+
+TEST_F(LocalScreen, ClearScreenBlanksTheWindowButNotTheStatusRows) {
+  LocalLocate(24, 1);
+  LocalPrint("status");
+  LocalLocate(5, 5);
+  PrintYellow("text");
+  ClearScreen();
+  EXPECT_EQ(hw::testing::ScreenRowText(5), Padded(""));
+  EXPECT_EQ(hw::testing::ScreenRowText(24).substr(0, 6), "status");
+  EXPECT_EQ(LocalCursorRow(), 1);
+  EXPECT_EQ(LocalCursorColumn(), 1);
+  PrintYellow("x");
+  EXPECT_EQ(hw::testing::ScreenRowText(1), Padded("x"));
+}
+
+TEST_F(LocalScreen, EraseLastCharBlanksTheCellBeforeTheCursor) {
+  PrintBrightWhite("abc");
+  EraseLastChar();
+  PrintBrightWhite("d");
+  EXPECT_EQ(hw::testing::ScreenRowText(1), Padded("abd"));
+}
+
+TEST_F(LocalScreen, EraseLastCharFollowsAnAnswerBackOverTheWrap) {
+  PrintBrightWhite(std::string(81, 'w'));  // the answer wrapped onto row 2
+  EraseLastChar();
+  EraseLastChar();
+  EXPECT_EQ(hw::testing::ScreenRowText(1), std::string(79, 'w') + " ");
+  EXPECT_EQ(hw::testing::ScreenRowText(2), Padded(""));
+  EXPECT_EQ(LocalCursorRow(), 1);
+  EXPECT_EQ(LocalCursorColumn(), 80);
+}
+
+TEST_F(LocalScreen, EraseLastCharAfterAFullRowErasesItsLastCell) {
+  PrintBrightWhite(std::string(80, 'w'));  // the cursor waits at column 80 to wrap
+  EraseLastChar();
+  EXPECT_EQ(hw::testing::ScreenRowText(1), std::string(79, 'w') + " ");
+  LocalLocate(1, 1);
+  EraseLastChar();  // nothing before the top left corner: nothing changes
+  EXPECT_EQ(hw::testing::ScreenRowText(1)[0], 'w');
+}
+
+TEST_F(LocalScreen, MoveCursorPlacesTheLocalCursor) {
+  MoveCursor(5, 10);
+  EXPECT_EQ(LocalCursorRow(), 5);
+  EXPECT_EQ(LocalCursorColumn(), 10);
 }
 
 }  // namespace

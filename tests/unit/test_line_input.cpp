@@ -189,6 +189,25 @@ TEST_F(LineInputTest, PagedNewLineOfAnEndingSessionOnlyEndsTheLine) {
   EXPECT_EQ(Session.LineCount, 22);
 }
 
+TEST_F(LineInputTest, ALocalPromptNobodyCanAnswerClosesTheDoorAndSaysWhy) {
+  door_test::InTempDirectory dir;
+  Session.LocalOnly = 1;
+  hw::testing::DetachConsole();
+  Session.TypeAhead = "x\r";  // what is queued still answers
+  LineInput();
+  EXPECT_EQ(Session.Answer, "x");
+  EXPECT_THROW(LineInput(), door_test::DoorExited);
+  EXPECT_EQ(dir.Read("TRIWAVES.ERR"),
+            "Cyclescope closed: no local keyboard to answer a prompt on 12-23-2026 at 10:00:00\r\n");
+}
+
+TEST_F(LineInputTest, WaitKeyWithNobodyToAnswerClosesTheDoor) {
+  door_test::InTempDirectory dir;
+  Session.LocalOnly = 1;
+  hw::testing::DetachConsole();
+  EXPECT_THROW(WaitKey(), door_test::DoorExited);
+}
+
 TEST(ProperCase, CapitalisesEachWordAndCollapsesSpaces) {
   const std::pair<const char*, const char*> cases[] = {
       {"  jOHN   smith  ", "John Smith"}, {"", ""},       {"   ", ""},

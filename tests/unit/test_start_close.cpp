@@ -1,6 +1,3 @@
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -94,18 +91,7 @@ TEST_F(Closing, ShutdownLeavesTheSysopsScreenWhiteOnBlackAtColumnOne) {
 
 class StartUp : public DoorTest {
  protected:
-  void SetUp() override {
-    DoorTest::SetUp();
-    home_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() / ("triwaves-start-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(home_);
-    std::filesystem::remove_all(dir_);
-    DoorTest::TearDown();
-  }
+  door_test::InTempDirectory dir_;
   // An SFDOORS.DAT: its lines are already in the caller record's slot layout.
   static void WriteDropFile(const std::vector<std::pair<int, std::string>>& lines) {
     std::vector<std::string> file(31);
@@ -113,7 +99,6 @@ class StartUp : public DoorTest {
     std::ofstream out("SFDOORS.DAT", std::ios::binary);
     for (const auto& line : file) out << line << "\r\n";
   }
-  std::filesystem::path home_, dir_;
 };
 
 TEST_F(StartUp, SetEndTimeLeavesAMinuteInHand) {
