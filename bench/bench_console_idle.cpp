@@ -93,11 +93,14 @@ struct Door {
     screen.Feed(got);
     return got;
   }
-  void WaitFor(const std::string& text, double seconds) {
+  // Waits until one of the texts shows; returns which.
+  std::string WaitForEither(const std::string& a, const std::string& b, double seconds) {
     const double deadline = Now() + seconds;
-    while (!screen.Shows(text)) {
-      if (Now() > deadline) Fail("\"" + text + "\" never appeared on the console within " + std::to_string(int(seconds)) + " s");
-      if (waitpid(pid, nullptr, WNOHANG) == pid) Fail("the door exited before \"" + text + "\" appeared");
+    for (;;) {
+      if (screen.Shows(a)) return a;
+      if (screen.Shows(b)) return b;
+      if (Now() > deadline) Fail("\"" + b + "\" never appeared on the console within " + std::to_string(int(seconds)) + " s");
+      if (waitpid(pid, nullptr, WNOHANG) == pid) Fail("the door exited before \"" + b + "\" appeared");
       Read(0.1);
     }
   }
@@ -187,9 +190,11 @@ int main(int argc, char** argv) {
   if (mkdtemp(scratch) == nullptr) Fail("cannot make a scratch directory");
 
   Door door = Start(binary, scratch);
-  door.WaitFor("Enter your name", 10);
-  door.Type("Bench Mark\r");
-  door.WaitFor("to continue...", 10);
+  const std::string prompt = "Press [Enter] to continue...";
+  if (door.WaitForEither("Enter your name", prompt, 10) != prompt) {
+    door.Type("Bench Mark\r");  // the local logon
+    door.WaitForEither(prompt, prompt, 10);
+  }
   door.DrainUntilQuiet(0.3);
 
   // Idle at the prompt.
