@@ -105,6 +105,19 @@ TEST_F(LineInputTest, TheKeyAfterTwoHundredFiftyThreeEndsTheLine) {
   EXPECT_EQ(Session.Answer, "z");
 }
 
+TEST_F(LineInputTest, EveryByteFromTheLineIsTakenOrIgnoredByItsOwnRule) {
+  std::string burst;  // every byte but Enter and XON/XOFF, which belong to the line's flow control
+  for (int b = 0; b < 256; ++b)
+    if (b != '\r' && b != 0x11 && b != 0x13) burst += static_cast<char>(b);
+  door_test::CallerSendsWhenDoorWaits({burst + "\r"});
+  LineInput();
+  // Controls and bytes above 127 are ignored, BS and BEL find nothing to erase yet, the leading
+  // space is trimmed, and the ";" sends the rest to the next prompts.
+  EXPECT_EQ(Session.Answer, "!\"#$%&'()*+,-./0123456789:");
+  EXPECT_EQ(Session.TypeAhead,
+            "<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~\x7f\r");
+}
+
 TEST_F(LineInputTest, BytesWaitingBeforeThePromptAreDiscarded) {
   CallerTypes("stale\r");
   hw::testing::PressKey("a");
