@@ -73,6 +73,13 @@ TEST_F(ConsoleKeyboard, LoneEscapeIsAKeyOnceItsWaitIsOver) {
   EXPECT_EQ(hw::KeyboardPoll(), "\x1b");
 }
 
+TEST_F(ConsoleKeyboard, EscapeThenBracketTypedByHandAreTwoKeys) {
+  hw::testing::TypeOnConsole("\x1b[");
+  EXPECT_EQ(hw::KeyboardPoll(), "");
+  hw::testing::AdvanceClock(0.5);
+  EXPECT_EQ(Drain(), (std::vector<std::string>{"\x1b", "["}));
+}
+
 TEST_F(ConsoleKeyboard, IdleReadSettlesALoneEscape) {
   hw::testing::TypeOnConsole("\x1b");
   std::string key;
