@@ -28,10 +28,14 @@ struct PortArguments {
   int flow = 0;
 };
 
-std::string TrimmedUpper(const std::string& text) {
+std::string Trimmed(const std::string& text) {
   std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return "";
-  std::string result = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string TrimmedUpper(const std::string& text) {
+  std::string result = Trimmed(text);
   for (char& c : result)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return result;
@@ -94,6 +98,8 @@ void RunDoor(const std::string& commandLine) {
   Session.Version = "Ver. 1.0e";
   InstallErrorHandler();
   Setting(DropPath) = TrimmedUpper(commandLine);
+  // Linux names are case-sensitive: the file is opened by the path as the BBS wrote it.
+  Session.DropPathAsGiven = Trimmed(commandLine);
   Setting(ConfigPath) = Session.BaseName + ".cfg";
   // LOCAL counts only at the start: C:\LOCAL\DOOR.SYS is a drop-file path.
   if (Setting(DropPath).empty() || Setting(DropPath).rfind("LOCAL", 0) == 0) Session.LocalOnly = 1;
