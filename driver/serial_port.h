@@ -38,3 +38,6 @@ const SerialPortState& SerialPortFields();
 int RingCountNow();
 int XoffSentNow();
 int TransmitPausedNow();
+int RingOverrunsNow();  // bytes that found the ring full and were not stored
+// Back to the state before OpenPort (tests that open the port more than once per process).
+void ResetSerialPort();

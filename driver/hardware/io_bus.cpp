@@ -1,0 +1,170 @@
+// The bus: PortIn/PortOut to the PIC and the four UARTs, the vector table, the CPU's interrupt
+// flag, and interrupt delivery. There are no threads: an interrupt is taken after every port
+// access, at EnableInterrupts and after the machine loop's events, as a CPU would take it between
+// two instructions: only while interrupts are enabled, never inside a handler.
+#include <poll.h>
+
+#include <array>
+
+#include "driver/hardware/hardware.h"
+#include "driver/hardware/io_bus.h"
+#include "driver/hardware/line_cabling.h"
+#include "driver/hardware/machine_loop.h"
+#include "driver/hardware/pic8259.h"
+
+namespace hw {
+namespace {
+
+constexpr std::uint16_t kComBase[kComPorts] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+// The cards' IRQ jumpers as a PC ships them: COM1 and COM3 on IRQ 4, COM2 and COM4 on IRQ 3.
+constexpr int kComIrq[kComPorts] = {4, 3, 4, 3};
+
+// A status register read this many times in a row with nothing changing means the driver is
+// waiting on the line; the next read sleeps until the line can move (or briefly).
+constexpr int kQuietReadsBeforeWait = 16;
+constexpr double kLineWaitSeconds = 0.02;
+
+std::array<Uart8250, kComPorts> PoweredUpUarts() {
+  std::array<Uart8250, kComPorts> uarts;
+  for (int i = 0; i < kComPorts; ++i) uarts[i].irq = kComIrq[i];
+  return uarts;
+}
+
+std::array<Uart8250, kComPorts> gUarts = PoweredUpUarts();
+std::array<InterruptHandler, 256> gVectors{};
+int gDisableDepth = 0;
+bool gInHandler = false;
+int gQuietStatusReads = 0;
+bool gLoopHooked = false;
+std::vector<BusAccess>* gTrace = nullptr;
+
+Uart8250* UartAt(std::uint16_t port) {
+  std::uint16_t base = port & 0xFFF8;
+  for (int i = 0; i < kComPorts; ++i)
+    if (kComBase[i] == base) return &gUarts[i];
+  return nullptr;
+}
+
+bool IsPicPort(std::uint16_t port) { return port == 0x20 || port == 0x21; }
+
+// Inside a handler the machine loop is already on the stack, so the wait polls the wires itself.
+void PollWiresDirectly() {
+  pollfd fds[2 * kComPorts];
+  int count = 0;
+  for (int com = 1; com <= kComPorts; ++com)
+    if (Wire* wire = ComWire(com)) count += wire->PollFds(fds + count, 2 * kComPorts - count);
+  if (count > 0) poll(fds, static_cast<nfds_t>(count), static_cast<int>(kLineWaitSeconds * 1000));
+  ServiceLinesNow();
+}
+
+void WaitForLine() {
+  gQuietStatusReads = 0;
+  bool moved = false;
+  for (int com = 1; com <= kComPorts; ++com)
+    if (Wire* wire = ComWire(com)) moved = wire->Flush() | wire->RefreshModemLines() | moved;
+  if (moved) return;
+  if (gInHandler)
+    PollWiresDirectly();
+  else
+    MachineSleep(kLineWaitSeconds);
+}
+
+void NoteStatusRead() {
+  if (++gQuietStatusReads >= kQuietReadsBeforeWait) WaitForLine();
+}
+
+void BeforeSleep(void*) {
+  gQuietStatusReads = 0;
+  for (int com = 1; com <= kComPorts; ++com)
+    if (Wire* wire = ComWire(com)) {
+      wire->Flush();
+      wire->RefreshModemLines();
+    }
+}
+
+void AfterEvents(void*) { DeliverInterrupts(); }
+
+}  // namespace
+
+std::uint8_t PortIn(std::uint16_t port) {
+  std::uint8_t value = 0xFF;  // nothing answers: the bus floats high
+  if (Uart8250* u = UartAt(port)) {
+    int offset = port & 7;
+    value = UartRead(*u, offset);
+    if (offset == uart::kLsr || offset == uart::kMsr || offset == uart::kIir)
+      NoteStatusRead();
+    else
+      gQuietStatusReads = 0;
+  } else if (IsPicPort(port)) {
+    value = PicRead(port);
+  }
+  if (gTrace) gTrace->push_back({false, port, value});
+  DeliverInterrupts();
+  return value;
+}
+
+void PortOut(std::uint16_t port, std::uint8_t value) {
+  gQuietStatusReads = 0;
+  if (gTrace) gTrace->push_back({true, port, value});
+  if (Uart8250* u = UartAt(port))
+    UartWrite(*u, port & 7, value);
+  else if (IsPicPort(port))
+    PicWrite(port, value);
+  DeliverInterrupts();
+}
+
+InterruptHandler GetVector(std::uint8_t vector) { return gVectors[vector]; }
+void SetVector(std::uint8_t vector, InterruptHandler handler) { gVectors[vector] = handler; }
+
+void DisableInterrupts() { ++gDisableDepth; }
+
+void EnableInterrupts() {
+  if (gDisableDepth > 0) --gDisableDepth;
+  DeliverInterrupts();
+}
+
+void DeliverInterrupts() {
+  while (gDisableDepth == 0 && !gInHandler) {
+    int irq = PicPendingIrq();
+    if (irq < 0) return;
+    PicAcknowledge(irq);
+    InterruptHandler handler = gVectors[static_cast<std::size_t>(irq + 8)];
+    gInHandler = true;  // the CPU clears IF on entry; handlers never nest
+    if (handler)
+      handler();
+    else
+      PicWrite(0x20, 0x20);  // an unhooked vector: the BIOS's default handler ends it
+    gInHandler = false;
+    NoteActivity();
+  }
+}
+
+void TraceBus(std::vector<BusAccess>* trace) { gTrace = trace; }
+
+bool InInterruptHandler() { return gInHandler; }
+
+Uart8250& ComUart(int comNumber) { return gUarts[static_cast<std::size_t>(comNumber - 1)]; }
+
+void LineProgress() {
+  gQuietStatusReads = 0;
+  NoteActivity();
+}
+
+void HookLineIntoLoop() {
+  if (gLoopHooked) return;
+  gLoopHooked = true;
+  AddBeforeSleepHook(BeforeSleep, nullptr);
+  SetAfterEventsHook(AfterEvents, nullptr);
+}
+
+void ResetBus() {
+  PicReset();
+  for (int i = 0; i < kComPorts; ++i) UartReset(gUarts[i], kComIrq[i]);
+  gVectors.fill(nullptr);
+  gDisableDepth = 0;
+  gInHandler = false;
+  gQuietStatusReads = 0;
+  gLoopHooked = false;  // the machine loop is reset with the machine
+}
+
+}  // namespace hw

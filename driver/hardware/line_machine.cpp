@@ -1,0 +1,107 @@
+// Cabling of the COM ports: the transport TRIWAVES_LINE (or the drop file's hint) names goes
+// behind a UART, and every wire is written out and let go on the way out.
+#include <array>
+#include <cstdlib>
+
+#include "driver/hardware/io_bus.h"
+#include "driver/hardware/line_cabling.h"
+#include "driver/hardware/line_hardware.h"
+#include "driver/hardware/machine.h"
+#include "driver/hardware/transport.h"
+#include "driver/hardware/uart8250.h"
+
+namespace hw {
+namespace {
+
+constexpr int kDeviceIoError = 57;
+// At the way out the last lines ("Please wait for the BBS to reload") still reach the caller,
+// unless the caller's side stopped reading.
+constexpr double kReleaseFlushSeconds = 2.0;
+
+std::array<std::unique_ptr<Wire>, kComPorts> gWires;
+
+bool ValidCom(int comNumber) { return comNumber >= 1 && comNumber <= kComPorts; }
+
+std::string LineSpecification(const std::string& hint) {
+  const char* line = std::getenv("TRIWAVES_LINE");
+  if (line && *line) return line;
+  if (!hint.empty()) return hint;
+  return "stdio";
+}
+
+}  // namespace
+
+void PlugWire(int comNumber, std::unique_ptr<Wire> wire) {
+  if (!ValidCom(comNumber)) return;
+  UnplugWire(comNumber);
+  Uart8250& u = ComUart(comNumber);
+  gWires[static_cast<std::size_t>(comNumber - 1)] = std::move(wire);
+  Wire* plugged = gWires[static_cast<std::size_t>(comNumber - 1)].get();
+  std::uint16_t divisor = 0;
+  std::uint8_t lcr = 0;
+  if (plugged->CurrentLineSettings(divisor, lcr)) {  // the UART starts as the device is set
+    u.dll = static_cast<std::uint8_t>(divisor & 0xFF);
+    u.dlm = static_cast<std::uint8_t>(divisor >> 8);
+    u.lcr = lcr;
+    u.appliedDivisor = divisor;
+    u.appliedLcr = lcr;
+  }
+  u.wire = plugged;
+  plugged->SetModemOutputs(u.mcr & uart::kMcrDtr, u.mcr & uart::kMcrRts);
+  HookLineIntoLoop();
+  plugged->Plug(&u);
+}
+
+void UnplugWire(int comNumber) {
+  if (!ValidCom(comNumber)) return;
+  auto& slot = gWires[static_cast<std::size_t>(comNumber - 1)];
+  if (!slot) return;
+  Uart8250& u = ComUart(comNumber);
+  u.wire = nullptr;
+  slot->Release();
+  slot.reset();
+  UartWireChanged(u);
+}
+
+Wire* ComWire(int comNumber) {
+  return ValidCom(comNumber) ? gWires[static_cast<std::size_t>(comNumber - 1)].get() : nullptr;
+}
+
+void ServiceLinesNow() {
+  for (auto& wire : gWires)
+    if (wire) {
+      wire->Flush();
+      wire->ReadAvailable();
+      wire->RefreshModemLines();
+    }
+  DeliverInterrupts();
+}
+
+int ConnectLine(int comNumber, const std::string& hint) {
+  if (!ValidCom(comNumber)) return kDeviceIoError;
+  if (ComWire(comNumber)) return 0;  // already cabled (a test's memory wire)
+  std::string spec = LineSpecification(hint);
+  std::string error;
+  std::unique_ptr<Transport> transport = OpenTransport(spec, error);
+  if (!transport) return kDeviceIoError;
+  PlugWire(comNumber, std::make_unique<Wire>(std::move(transport), SpecSpeaksTelnet(spec)));
+  return 0;
+}
+
+void ResetLineHardware() {
+  for (int com = 1; com <= kComPorts; ++com) UnplugWire(com);
+  ResetBus();
+}
+
+void ReleaseLines() {
+  for (auto& wire : gWires)
+    if (wire) wire->FlushWithin(kReleaseFlushSeconds);
+  for (int com = 1; com <= kComPorts; ++com) UnplugWire(com);
+}
+
+void CarrierHangup() {
+  for (auto& wire : gWires)
+    if (wire) wire->HangUp();
+}
+
+}  // namespace hw

@@ -1,0 +1,51 @@
+// What a wire needs from whatever the caller is on: a socket, stdin/stdout, a serial device, or
+// memory in tests. Reads and writes never block. Internal to driver/hardware.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace hw {
+
+enum class IoStatus {
+  Done,        // `bytes` moved
+  WouldBlock,  // nothing now; poll the descriptor
+  Closed,      // end of file, EIO, a reset or a broken pipe: the caller is gone
+};
+struct IoResult {
+  IoStatus status;
+  std::size_t bytes;
+};
+
+// The modem inputs of a serial device.
+struct ModemInputs {
+  bool cts = true, dsr = true, dcd = true;
+};
+
+class Transport {
+ public:
+  virtual ~Transport() = default;
+  virtual int ReadFd() const { return -1; }
+  virtual int WriteFd() const { return -1; }
+  virtual IoResult Read(std::uint8_t* buffer, std::size_t size) = 0;
+  virtual IoResult Write(const std::uint8_t* bytes, std::size_t size) = 0;
+  // Serial devices only: the modem lines and the line format. Others have no modem lines.
+  virtual bool ReadModemLines(ModemInputs&) { return false; }
+  virtual void SetModemOutputs(bool /*dtr*/, bool /*rts*/) {}
+  virtual void SetLineSettings(std::uint16_t /*divisor*/, std::uint8_t /*lcr*/) {}
+  // The divisor and LCR the device is set to now, so the UART starts out as the BBS left it.
+  virtual bool CurrentLineSettings(std::uint16_t& /*divisor*/, std::uint8_t& /*lcr*/) { return false; }
+  // Restores terminal modes and descriptor flags and closes what this transport opened. Safe to
+  // call more than once.
+  virtual void Release() {}
+};
+
+// Opens the transport a line specification names (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT,
+// a device path). Null when it cannot be opened; `error` then says why, for the sysop.
+std::unique_ptr<Transport> OpenTransport(const std::string& spec, std::string& error);
+// Whether the specification's transport carries telnet unless TRIWAVES_TELNET=0.
+bool SpecSpeaksTelnet(const std::string& spec);
+
+}  // namespace hw

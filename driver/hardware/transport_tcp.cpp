@@ -1,0 +1,90 @@
+// tcp:HOST:PORT connects to a socket the BBS listens on; listen:HOST:PORT waits for one caller
+// (to try the door without a BBS) and stops listening once it has one.
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "driver/hardware/transport_fd.h"
+
+namespace hw {
+namespace {
+
+// "host:port", "[v6 address]:port" or ":port" (every address when listening).
+bool SplitHostPort(const std::string& text, std::string& host, std::string& port) {
+  std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon + 1 == text.size()) return false;
+  host = text.substr(0, colon);
+  port = text.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return true;
+}
+
+// Keys must reach the door at once, and echoes the caller at once.
+void NoDelay(int fd) {
+  int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+int ConnectTo(addrinfo* list) {
+  for (addrinfo* a = list; a; a = a->ai_next) {
+    int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) continue;
+    if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) return fd;
+    close(fd);
+  }
+  return -1;
+}
+
+int AcceptOneOn(addrinfo* list) {
+  for (addrinfo* a = list; a; a = a->ai_next) {
+    int server = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (server < 0) continue;
+    int on = 1;
+    setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(server, a->ai_addr, a->ai_addrlen) != 0 || listen(server, 1) != 0) {
+      close(server);
+      continue;
+    }
+    int fd;
+    do fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    close(server);
+    return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::unique_ptr<Transport> OpenTcpTransport(const std::string& hostPort, bool listening, std::string& error) {
+  std::string host, port;
+  if (!SplitHostPort(hostPort, host, port)) {
+    error = "not HOST:PORT: " + hostPort;
+    return nullptr;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = listening ? AI_PASSIVE : 0;
+  addrinfo* list = nullptr;
+  int status = getaddrinfo(host.empty() ? nullptr : host.c_str(), port.c_str(), &hints, &list);
+  if (status != 0) {
+    error = hostPort + ": " + gai_strerror(status);
+    return nullptr;
+  }
+  int fd = listening ? AcceptOneOn(list) : ConnectTo(list);
+  freeaddrinfo(list);
+  if (fd < 0) {
+    error = hostPort + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  NoDelay(fd);
+  return std::make_unique<FdTransport>(fd, fd, true);
+}
+
+}  // namespace hw

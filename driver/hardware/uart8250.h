@@ -1,0 +1,59 @@
+// The virtual 8250/16450 UART: the register file a driver sees at base+0..base+7, with its
+// interrupt output going to the PIC through OUT2. Bytes come from and go to the UART's wire.
+// Internal to driver/hardware.
+#pragma once
+
+#include <cstdint>
+
+namespace hw {
+
+class Wire;
+
+namespace uart {
+// Register offsets.
+constexpr int kRbrThr = 0, kIer = 1, kIir = 2, kLcr = 3, kMcr = 4, kLsr = 5, kMsr = 6, kScr = 7;
+// IER
+constexpr std::uint8_t kIerReceived = 0x01, kIerThre = 0x02, kIerLine = 0x04, kIerModem = 0x08;
+// IIR
+constexpr std::uint8_t kIirNone = 0x01, kIirLine = 0x06, kIirReceived = 0x04, kIirThre = 0x02,
+                       kIirModem = 0x00;
+// LCR
+constexpr std::uint8_t kLcrDlab = 0x80;
+// MCR
+constexpr std::uint8_t kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut1 = 0x04, kMcrOut2 = 0x08,
+                       kMcrLoop = 0x10;
+// LSR
+constexpr std::uint8_t kLsrDr = 0x01, kLsrOe = 0x02, kLsrErrors = 0x1E, kLsrThre = 0x20,
+                       kLsrTemt = 0x40;
+// MSR
+constexpr std::uint8_t kMsrDcts = 0x01, kMsrDdsr = 0x02, kMsrTeri = 0x04, kMsrDdcd = 0x08,
+                       kMsrDeltas = 0x0F, kMsrCts = 0x10, kMsrDsr = 0x20, kMsrRi = 0x40,
+                       kMsrDcd = 0x80;
+}  // namespace uart
+
+struct Uart8250 {
+  std::uint8_t rbr = 0, thr = 0, ier = 0, iir = uart::kIirNone, lcr = 0x03, scr = 0;
+  // The state a BBS leaves the port in: DTR, RTS and OUT2 on, so that putting back the MCR a door
+  // found never hangs up a caller the BBS still owns.
+  std::uint8_t mcr = uart::kMcrDtr | uart::kMcrRts | uart::kMcrOut2;
+  std::uint8_t lsr = uart::kLsrThre | uart::kLsrTemt;
+  std::uint8_t msr = 0;
+  std::uint8_t dll = 1, dlm = 0;  // 115200 bit/s
+  bool thrEmptyPending = false;   // the THRE interrupt source: set when THR empties
+  bool interruptLine = false;     // the output the PIC sees (after the OUT2 gate)
+  int irq = 4;                    // the card's IRQ jumper
+  std::uint16_t appliedDivisor = 0;  // line settings last handed to the wire
+  std::uint8_t appliedLcr = 0;
+  Wire* wire = nullptr;              // nothing plugged in when null
+};
+
+void UartReset(Uart8250& u, int irq);
+std::uint8_t UartRead(Uart8250& u, int offset);
+void UartWrite(Uart8250& u, int offset, std::uint8_t value);
+// The wire's state changed (bytes arrived, room to send came back, carrier dropped): take the
+// next byte if RBR is free, follow the modem inputs and recompute the interrupt line.
+void UartWireChanged(Uart8250& u);
+// The one routine that recomputes IIR and the interrupt line; called after every change.
+void UartUpdateInterrupt(Uart8250& u);
+
+}  // namespace hw

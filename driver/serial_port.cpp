@@ -1,0 +1,335 @@
+// SerialPort: the door's 8250 driver, at the level of UART and interrupt-controller registers.
+// Receiving is interrupt driven into a 2048-byte ring with XON/XOFF and RTS/CTS flow control
+// towards the caller; sending polls the UART a byte at a time.
+#include "driver/serial_port.h"
+
+#include <atomic>
+#include <cstdint>
+
+#include "driver/hardware/hardware.h"
+
+CarrierLostNotice CarrierLostHook = nullptr;
+
+namespace {
+
+constexpr int kRingSize = 2048;
+constexpr int kFlowStopAbove = 1536;   // more waiting than this holds the caller back
+constexpr int kFlowResumeBelow = 512;  // fewer waiting than this lets the caller go on
+
+constexpr std::uint8_t kXon = 0x11, kXoff = 0x13;
+constexpr std::uint16_t kPicCommand = 0x20, kPicMask = 0x21;
+constexpr std::uint8_t kEndOfInterrupt = 0x20;
+
+constexpr std::uint8_t kIerReceived = 0x01;
+constexpr std::uint8_t kLcrDlab = 0x80;
+constexpr std::uint8_t kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut2 = 0x08;
+constexpr std::uint8_t kLsrThre = 0x20;
+constexpr std::uint8_t kMsrCts = 0x10, kMsrDcd = 0x80;
+
+struct StandardPort {
+  std::uint16_t base;
+  int irq;
+};
+constexpr StandardPort kStandardPorts[] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
+
+struct Registers {
+  std::uint16_t rbr, thr, dll, ier, dlm, iir, lcr, mcr, lsr, msr;
+};
+
+struct Driver {
+  SerialPortState fields;
+  // Shared with ReceiveInterrupt: each side writes only its own position; the count and the
+  // flags are changed by both, so they are atomics.
+  std::atomic<int> transmitPaused{0};
+  std::atomic<int> xoffSent{0};
+  std::atomic<int> ringCount{0};
+  std::atomic<int> writePos{0};
+  std::atomic<int> readPos{0};
+  std::atomic<int> overruns{0};
+  std::uint8_t ring[kRingSize] = {};
+
+  std::uint16_t base = 0;
+  Registers reg{};
+  std::uint8_t irq = 0, maskBit = 0, vector = 0;
+  std::uint32_t rate = 0;
+  std::uint8_t lineControl = 0;
+  hw::InterruptHandler savedVector = nullptr;
+  std::uint8_t savedMcr = 0, savedIer = 0, savedLcr = 0, savedDll = 0, savedDlm = 0;
+};
+
+Driver gPort;
+
+bool PortReady() { return gPort.fields.PortEnabled && gPort.fields.PortOpen; }
+
+bool CarrierPresent() { return (hw::PortIn(gPort.reg.msr) & kMsrDcd) != 0; }
+
+// Inside every send wait: a lost carrier abandons the byte unless carrier mode 0.
+bool AbandonForCarrier() { return !CarrierPresent() && gPort.fields.CarrierMode != 0; }
+
+void RaiseCarrierLost() {
+  if (CarrierLostHook) CarrierLostHook();
+}
+
+void SetRegisterAddresses(std::uint16_t base) {
+  gPort.base = base;
+  auto at = [base](int offset) { return static_cast<std::uint16_t>(base + offset); };
+  gPort.reg = {at(0), at(0), at(0), at(1), at(1), at(2), at(3), at(4), at(5), at(6)};
+}
+
+// Parity code 2 is even (bits 3 and 4); any other code goes into bits 3-5 as it is.
+std::uint8_t ParityBits(int parity) {
+  if (parity == 2) return 0x18;
+  return static_cast<std::uint8_t>((parity << 3) & 0x38);
+}
+
+void ProgramLine(int dataBits, int parity, std::uint32_t rate) {
+  gPort.rate = rate;
+  gPort.savedLcr = hw::PortIn(gPort.reg.lcr);
+  std::uint8_t value = ParityBits(parity);             // bit 2 clear: one stop bit; bit 6 clear
+  value |= static_cast<std::uint8_t>((dataBits - 1) & 3);
+  value |= kLcrDlab;
+  gPort.lineControl = value;
+  hw::PortOut(gPort.reg.lcr, value);  // divisor latch visible
+  gPort.savedDll = hw::PortIn(gPort.reg.dll);
+  gPort.savedDlm = hw::PortIn(gPort.reg.dlm);
+  std::uint16_t divisor = BaudDivisor(rate);
+  hw::PortOut(gPort.reg.dll, static_cast<std::uint8_t>(divisor & 0xFF));
+  hw::PortOut(gPort.reg.dlm, static_cast<std::uint8_t>(divisor >> 8));
+  gPort.lineControl = static_cast<std::uint8_t>(value & ~kLcrDlab);
+  hw::PortOut(gPort.reg.lcr, gPort.lineControl);
+}
+
+void SetMaskBit(bool masked) {
+  hw::DisableInterrupts();
+  std::uint8_t mask = hw::PortIn(kPicMask);
+  mask = masked ? static_cast<std::uint8_t>(mask | gPort.maskBit)
+                : static_cast<std::uint8_t>(mask & ~gPort.maskBit);
+  hw::PortOut(kPicMask, mask);
+  hw::EnableInterrupts();
+}
+
+void StoreReceived(std::uint8_t c) {
+  // Equal positions mean an empty ring, so it holds at most one byte less than its size; a
+  // byte that finds it full is never written over unread data.
+  if (gPort.ringCount.load(std::memory_order_relaxed) >= kRingSize - 1) {
+    gPort.overruns.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  int w = gPort.writePos.load(std::memory_order_relaxed);
+  gPort.ring[w] = c;
+  gPort.writePos.store(w + 1, std::memory_order_release);
+  gPort.ringCount.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// Sets or clears one MCR bit only when it is not already so.
+void SetMcrBit(std::uint8_t bit, bool on) {
+  std::uint8_t mcr = hw::PortIn(gPort.reg.mcr);
+  if (((mcr & bit) != 0) == on) return;
+  hw::PortOut(gPort.reg.mcr, on ? static_cast<std::uint8_t>(mcr | bit) : static_cast<std::uint8_t>(mcr & ~bit));
+}
+
+}  // namespace
+
+std::uint16_t BaudDivisor(std::uint32_t rate) {
+  if (rate == 0) return 0;  // no rate: no division
+  std::uint32_t q = 115200u / rate;
+  return q > 0xFFFF ? 0xFFFF : static_cast<std::uint16_t>(q);  // rate 1: the slowest the latch holds
+}
+
+int OpenPort(int port, int irq, int dataBits, int parity, std::uint32_t rate, int flow) {
+  if (port == 0) {
+    gPort.fields.PortEnabled = 0;
+    return 0;
+  }
+  if (flow == 1) {
+    gPort.fields.XonXoffFlow = 1;
+  } else if (flow == 2) {
+    gPort.fields.RtsCtsFlow = 1;
+  } else if (flow != 0) {
+    gPort.fields.XonXoffFlow = 1;
+    gPort.fields.RtsCtsFlow = 1;
+  }
+  std::uint16_t base = static_cast<std::uint16_t>(port);
+  if (port >= 1 && port <= 4) {
+    base = kStandardPorts[port - 1].base;
+    if (irq == 0) irq = kStandardPorts[port - 1].irq;
+  }
+  SetRegisterAddresses(base);
+  gPort.irq = static_cast<std::uint8_t>(irq);
+  gPort.maskBit = irq >= 0 && irq < 8 ? static_cast<std::uint8_t>(1u << irq) : 0;  // only the first PIC
+  gPort.vector = static_cast<std::uint8_t>(irq + 8);
+  gPort.rate = 0;
+  if (rate != 0) ProgramLine(dataBits, parity, rate);
+
+  gPort.savedVector = hw::GetVector(gPort.vector);
+  hw::SetVector(gPort.vector, ReceiveInterrupt);
+  gPort.fields.PortOpen = true;
+
+  gPort.savedMcr = hw::PortIn(gPort.reg.mcr);
+  hw::PortOut(gPort.reg.mcr, static_cast<std::uint8_t>(gPort.savedMcr | kMcrDtr | kMcrRts | kMcrOut2));
+  SetMaskBit(false);
+  gPort.savedIer = hw::PortIn(gPort.reg.ier);
+  hw::PortOut(gPort.reg.ier, kIerReceived);
+  hw::PortOut(kPicCommand, kEndOfInterrupt);  // a request already pending cannot block the line
+
+  // Stale received byte and stale status go.
+  hw::PortIn(gPort.reg.rbr);
+  hw::PortIn(gPort.reg.iir);
+  hw::PortIn(gPort.reg.lsr);
+  return hw::PortIn(gPort.reg.msr);
+}
+
+void ClosePort() {
+  if (!gPort.fields.PortOpen) return;
+  hw::SetVector(gPort.vector, gPort.savedVector);
+  SetMaskBit(true);  // left masked whatever it was before
+  hw::PortOut(gPort.reg.ier, gPort.savedIer);
+  hw::PortOut(gPort.reg.mcr, gPort.savedMcr);
+  if (gPort.rate != 0) {
+    hw::PortOut(gPort.reg.lcr, kLcrDlab);
+    hw::PortOut(gPort.reg.dll, gPort.savedDll);
+    hw::PortOut(gPort.reg.dlm, gPort.savedDlm);
+    hw::PortOut(gPort.reg.lcr, gPort.savedLcr);
+  }
+  gPort.fields.PortOpen = false;
+}
+
+void ReceiveInterrupt() {
+  hw::PortOut(kPicCommand, kEndOfInterrupt);
+  if (gPort.writePos.load(std::memory_order_relaxed) == kRingSize) gPort.writePos.store(0, std::memory_order_relaxed);
+  std::uint8_t c = hw::PortIn(gPort.reg.rbr);  // exactly one byte per interrupt
+  bool control = false;
+  if (gPort.fields.XonXoffFlow) {
+    if (c == kXoff) {
+      gPort.transmitPaused.store(1);
+      control = true;
+    } else if (c == kXon) {
+      gPort.transmitPaused.store(0);
+      control = true;
+    }
+  }
+  if (!control) StoreReceived(c);
+  int waiting = gPort.ringCount.load();
+  if (gPort.fields.XonXoffFlow && !gPort.xoffSent.load() && waiting > kFlowStopAbove) {
+    while (!(hw::PortIn(gPort.reg.lsr) & kLsrThre)) {
+    }
+    hw::PortOut(gPort.reg.thr, kXoff);
+    gPort.xoffSent.store(1);
+  }
+  if (gPort.fields.RtsCtsFlow && waiting > kFlowStopAbove) SetMcrBit(kMcrRts, false);
+}
+
+int ReadByte() {
+  int r = gPort.readPos.load(std::memory_order_relaxed);
+  if (r == gPort.writePos.load(std::memory_order_acquire)) return 0;
+  if (r == kRingSize) r = 0;
+  int waiting = gPort.ringCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (gPort.fields.PortOpen) {
+    if (gPort.xoffSent.load() && waiting < kFlowResumeBelow) {
+      gPort.xoffSent.store(0);
+      SendByte(kXon);
+    }
+    if (gPort.fields.RtsCtsFlow && waiting < kFlowResumeBelow) SetMcrBit(kMcrRts, true);
+  }
+  std::uint8_t b = gPort.ring[r];
+  gPort.readPos.store(r + 1, std::memory_order_release);
+  return b;
+}
+
+int InputReady() {
+  if (gPort.fields.PortOpen && gPort.fields.CarrierMode == 2 && !CarrierPresent()) {
+    RaiseCarrierLost();
+    return 0;
+  }
+  return gPort.readPos.load(std::memory_order_relaxed) != gPort.writePos.load(std::memory_order_acquire) ? 1 : 0;
+}
+
+void FlushInput() {
+  hw::DisableInterrupts();  // the three fields change together as far as the handler can see
+  gPort.readPos.store(0);
+  gPort.writePos.store(0);
+  gPort.ringCount.store(0);
+  hw::EnableInterrupts();
+}
+
+int SendByte(std::uint8_t b) {
+  if (!PortReady()) return 1;  // local, or no port set up yet: nothing to send on
+  if (gPort.fields.RtsCtsFlow) {
+    while (!(hw::PortIn(gPort.reg.msr) & kMsrCts))
+      if (AbandonForCarrier()) return 0;
+  }
+  while (gPort.transmitPaused.load())  // cleared by the handler when the caller sends XON
+    if (AbandonForCarrier()) return 0;
+  for (;;) {
+    // THRE and the write belong together: the handler's XOFF must not slip in between.
+    hw::DisableInterrupts();
+    if (hw::PortIn(gPort.reg.lsr) & kLsrThre) {
+      hw::PortOut(gPort.reg.thr, b);
+      hw::EnableInterrupts();
+      return 1;
+    }
+    hw::EnableInterrupts();
+    if (AbandonForCarrier()) return 0;
+  }
+}
+
+void SendString(const std::string& text) {
+  if (!PortReady()) return;
+  for (char c : text) {
+    int sent = SendByte(static_cast<std::uint8_t>(c));
+    if (sent && CarrierPresent()) continue;
+    if (gPort.fields.CarrierMode == 2) {
+      RaiseCarrierLost();
+      return;
+    }
+  }
+}
+
+void SetCarrierMode(int mode) { gPort.fields.CarrierMode = mode; }
+
+int CarrierLost() {
+  if (!PortReady()) return 0;
+  return CarrierPresent() ? 0 : 1;
+}
+
+void SetDtr(int on) {
+  if (!gPort.fields.PortOpen) return;
+  std::uint8_t mcr = hw::PortIn(gPort.reg.mcr);
+  if (on) {
+    gPort.savedMcr |= kMcrDtr;
+    hw::PortOut(gPort.reg.mcr, static_cast<std::uint8_t>(mcr | kMcrDtr | kMcrOut2));
+  } else {
+    gPort.savedMcr = static_cast<std::uint8_t>(gPort.savedMcr & ~kMcrDtr);
+    hw::PortOut(gPort.reg.mcr, static_cast<std::uint8_t>((mcr & ~kMcrDtr) | kMcrOut2));
+  }
+}
+
+void SetRts(int on) {
+  if (!gPort.fields.PortOpen) return;
+  std::uint8_t mcr = hw::PortIn(gPort.reg.mcr);
+  if (on) {
+    gPort.savedMcr |= kMcrRts;
+    hw::PortOut(gPort.reg.mcr, static_cast<std::uint8_t>(mcr | kMcrRts | kMcrOut2));
+  } else {
+    gPort.savedMcr = static_cast<std::uint8_t>(gPort.savedMcr & ~kMcrRts);
+    hw::PortOut(gPort.reg.mcr, static_cast<std::uint8_t>((mcr & ~kMcrRts) | kMcrOut2));
+  }
+}
+
+const SerialPortState& SerialPortFields() { return gPort.fields; }
+int RingCountNow() { return gPort.ringCount.load(); }
+int XoffSentNow() { return gPort.xoffSent.load(); }
+int TransmitPausedNow() { return gPort.transmitPaused.load(); }
+int RingOverrunsNow() { return gPort.overruns.load(); }
+
+void ResetSerialPort() {
+  gPort.fields = SerialPortState{};
+  gPort.transmitPaused.store(0);
+  gPort.xoffSent.store(0);
+  gPort.ringCount.store(0);
+  gPort.writePos.store(0);
+  gPort.readPos.store(0);
+  gPort.overruns.store(0);
+  gPort.rate = 0;
+  gPort.savedVector = nullptr;
+}

@@ -1,0 +1,135 @@
+// The virtual 8259A as the serial driver relies on it: edge-triggered requests, the mask at 0x21,
+// in-service until a non-specific EOI, vector IRQ + 8, and delivery only where a CPU would take it.
+#include <string>
+
+#include "driver/hardware/pic8259.h"
+#include "line_test_fixture.h"
+
+namespace {
+
+using line_test::LineTest;
+
+std::string gRan;  // which handlers ran, in order
+bool gSendEoi = true;
+
+void HandlerIrq3() {
+  gRan += '3';
+  if (gSendEoi) hw::PortOut(0x20, 0x20);
+}
+void HandlerIrq4() {
+  gRan += '4';
+  if (gSendEoi) hw::PortOut(0x20, 0x20);
+}
+// A handler that touches a port, so a nested delivery would show up as a second entry.
+void HandlerIrq5() {
+  gRan += "5(";
+  hw::PicSetInput(3, true);
+  hw::PortIn(0x21);
+  gRan += ")";
+  hw::PortOut(0x20, 0x20);
+}
+
+class Pic : public LineTest {
+ protected:
+  void SetUp() override {
+    LineTest::SetUp();
+    gRan.clear();
+    gSendEoi = true;
+    hw::SetVector(11, HandlerIrq3);
+    hw::SetVector(12, HandlerIrq4);
+    hw::SetVector(13, HandlerIrq5);
+    hw::PortOut(0x21, 0xC7);  // IRQ 3, 4, 5 unmasked
+  }
+  static void Pulse(int irq) {
+    hw::PicSetInput(irq, true);
+    hw::PicSetInput(irq, false);
+  }
+};
+
+TEST_F(Pic, RequestRunsTheHandlerOnVectorIrqPlusEight) {
+  hw::PicSetInput(3, true);
+  hw::PortIn(0x21);
+  EXPECT_EQ(gRan, "3");
+}
+
+TEST_F(Pic, RequestMadeWhileMaskedFiresOnUnmask) {
+  hw::PortOut(0x21, 0xFF);
+  hw::PicSetInput(4, true);
+  hw::PortIn(0x21);
+  EXPECT_EQ(gRan, "");
+  hw::PortOut(0x21, 0xEF);
+  EXPECT_EQ(gRan, "4");
+}
+
+TEST_F(Pic, LevelStayingHighIsOneRequestUntilItFallsAndRisesAgain) {
+  hw::PicSetInput(3, true);
+  hw::PortIn(0x21);
+  hw::PortIn(0x21);
+  EXPECT_EQ(gRan, "3");
+  hw::PicSetInput(3, false);
+  hw::PicSetInput(3, true);
+  hw::PortIn(0x21);
+  EXPECT_EQ(gRan, "33");
+}
+
+TEST_F(Pic, InServiceBlocksEveryRequestUntilEndOfInterrupt) {
+  gSendEoi = false;
+  hw::PicSetInput(4, true);
+  hw::PortIn(0x21);
+  hw::PicSetInput(3, true);
+  hw::PortIn(0x21);
+  EXPECT_EQ(gRan, "4");
+  hw::PortOut(0x20, 0x20);  // non-specific EOI
+  EXPECT_EQ(gRan, "43");
+}
+
+TEST_F(Pic, LowerIrqGoesFirstWhenBothWait) {
+  hw::DisableInterrupts();
+  hw::PicSetInput(4, true);
+  hw::PicSetInput(3, true);
+  hw::EnableInterrupts();
+  EXPECT_EQ(gRan, "34");
+}
+
+TEST_F(Pic, NothingRunsInsideNestedDisableSections) {
+  hw::DisableInterrupts();
+  hw::DisableInterrupts();
+  Pulse(3);
+  hw::PicSetInput(3, true);
+  hw::PortIn(0x21);
+  hw::EnableInterrupts();
+  EXPECT_EQ(gRan, "");
+  hw::EnableInterrupts();
+  EXPECT_EQ(gRan, "3");
+}
+
+TEST_F(Pic, HandlersNeverNest) {
+  hw::PicSetInput(5, true);
+  hw::PortIn(0x21);
+  EXPECT_EQ(gRan, "5()3");
+}
+
+TEST_F(Pic, WithdrawnRequestDoesNotFire) {
+  hw::PortOut(0x21, 0xFF);
+  Pulse(3);
+  hw::PortOut(0x21, 0xC7);
+  EXPECT_EQ(gRan, "");
+}
+
+TEST_F(Pic, UnhookedVectorEndsItsOwnInterrupt) {
+  hw::SetVector(11, nullptr);
+  hw::PicSetInput(3, true);
+  hw::PortIn(0x21);
+  hw::PicSetInput(4, true);
+  hw::PortIn(0x21);
+  EXPECT_EQ(gRan, "4");
+}
+
+TEST_F(Pic, MaskRegisterReadsBackAndPowersUpWithTheComLinesMasked) {
+  hw::ResetLineHardware();
+  EXPECT_EQ(hw::PortIn(0x21) & 0x18, 0x18);
+  hw::PortOut(0x21, 0x5A);
+  EXPECT_EQ(hw::PortIn(0x21), 0x5A);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// Receiving: the interrupt handler fills the ring, flow control holds the caller back at 1536
+// waiting bytes and lets it go below 512, and nothing is lost or reordered.
+#include "line_test_fixture.h"
+
+namespace {
+
+using line_test::LineTest;
+
+constexpr std::uint16_t kMcr = 0x3FC;
+
+class SerialReceive : public LineTest {
+ protected:
+  void Open(int flow) {
+    hw::testing::AttachMemoryWire(1);
+    OpenPort(1, 0, 8, 0, 2400, flow);
+    hw::testing::TakeSentBytes(1);
+  }
+  static bool RtsHigh() { return (hw::PortIn(kMcr) & 0x02) != 0; }
+  static std::string Sent() { return hw::testing::TakeSentBytes(1); }
+  // Reads until `left` bytes wait, returning what was read.
+  static std::string ReadDownTo(int left) {
+    std::string s;
+    while (RingCountNow() > left) s += static_cast<char>(ReadByte());
+    return s;
+  }
+};
+
+TEST_F(SerialReceive, CallerBytesArriveThroughTheInterruptInOrder) {
+  Open(3);
+  hw::testing::CallerSends(1, "hello");
+  EXPECT_EQ(RingCountNow(), 5);
+  EXPECT_EQ(ReadAll(), "hello");
+  EXPECT_EQ(RingCountNow(), 0);
+  EXPECT_EQ(ReadByte(), 0);  // empty ring: 0, count unchanged
+  EXPECT_EQ(RingCountNow(), 0);
+}
+
+TEST_F(SerialReceive, NoInterruptRunsInsideADisabledSection) {
+  Open(0);
+  hw::DisableInterrupts();
+  hw::testing::CallerSends(1, "x");
+  EXPECT_EQ(RingCountNow(), 0);
+  hw::EnableInterrupts();
+  EXPECT_EQ(RingCountNow(), 1);
+}
+
+TEST_F(SerialReceive, BytesWrittenAcrossTheEndOfTheRingComeOutInOrder) {
+  Open(0);
+  std::string first = Bytes(2000), second = Bytes(1000, 'A');
+  hw::testing::CallerSends(1, first);
+  EXPECT_EQ(ReadAll(), first);
+  hw::testing::CallerSends(1, second);  // 48 bytes to the end, the rest from the start
+  EXPECT_EQ(ReadAll(), second);
+}
+
+TEST_F(SerialReceive, OneXoffAbove1536AndOneXonBelow512) {
+  Open(1);
+  hw::testing::CallerSends(1, Bytes(1536));
+  EXPECT_EQ(Sent(), "");
+  hw::testing::CallerSends(1, "x");  // the 1537th waiting byte
+  EXPECT_EQ(Sent(), "\x13");
+  EXPECT_EQ(XoffSentNow(), 1);
+  hw::testing::CallerSends(1, Bytes(100));
+  EXPECT_EQ(Sent(), "") << "no second XOFF while one is owed";
+  ReadDownTo(512);
+  EXPECT_EQ(Sent(), "");
+  ReadByte();  // 511 left
+  EXPECT_EQ(Sent(), "\x11");
+  EXPECT_EQ(XoffSentNow(), 0);
+  ReadDownTo(0);
+  EXPECT_EQ(Sent(), "");
+}
+
+TEST_F(SerialReceive, RtsFallsAbove1536AndRisesBelow512HoldingTheRestOnTheWire) {
+  Open(2);
+  std::string burst = Bytes(3000);
+  hw::testing::CallerSends(1, burst);
+  // RTS fell at the 1537th byte; the 1538th was already in RBR, as on the chip.
+  EXPECT_EQ(RingCountNow(), 1538);
+  EXPECT_FALSE(RtsHigh());
+  std::string got = ReadDownTo(512);
+  EXPECT_FALSE(RtsHigh());
+  EXPECT_EQ(RingCountNow(), 512);
+  got += static_cast<char>(ReadByte());  // 511 left: RTS up, the wire goes on at once
+  EXPECT_EQ(RingCountNow(), 1538);
+  EXPECT_FALSE(RtsHigh()) << "and falls again as the ring refills";
+  got += ReadAll();
+  EXPECT_EQ(got, burst);
+  EXPECT_TRUE(RtsHigh());
+}
+
+TEST_F(SerialReceive, FlowControlBytesAreConsumedOnlyWithXonXoff) {
+  Open(1);
+  hw::testing::CallerSends(1, "a\x13" "b\x11" "c");
+  EXPECT_EQ(ReadAll(), "abc");
+  ClosePort();
+  ResetSerialPort();
+  Open(2);
+  hw::testing::CallerSends(1, "a\x13" "b\x11" "c");
+  EXPECT_EQ(ReadAll(), "a\x13" "b\x11" "c");
+  EXPECT_EQ(TransmitPausedNow(), 0);
+}
+
+// The door is busy (sending, computing) while the caller pastes a megabyte.
+TEST_F(SerialReceive, MegabyteBurstWhileTheDoorIsBusyArrivesCompleteAndInOrder) {
+  Open(2);
+  std::string burst;
+  for (int i = 0; i < 1 << 20; ++i) burst += static_cast<char>((i * 7 + i / 256) & 0xFF);
+  hw::testing::CallerSends(1, burst);
+  SendString("busy");
+  std::string got;
+  got.reserve(burst.size());
+  while (InputReady()) got += static_cast<char>(ReadByte());
+  EXPECT_EQ(got.size(), burst.size());
+  EXPECT_TRUE(got == burst);
+  EXPECT_EQ(RingOverrunsNow(), 0);
+}
+
+TEST_F(SerialReceive, WithoutFlowControlAFullRingNeverOverwritesUnreadBytes) {
+  Open(0);
+  std::string burst = Bytes(3000);
+  hw::testing::CallerSends(1, burst);
+  EXPECT_EQ(RingCountNow(), 2047);
+  EXPECT_EQ(RingOverrunsNow(), 3000 - 2047);
+  EXPECT_EQ(ReadAll(), burst.substr(0, 2047));
+}
+
+TEST_F(SerialReceive, FlushInputEmptiesTheRing) {
+  Open(3);
+  hw::testing::CallerSends(1, "abc");
+  FlushInput();
+  EXPECT_EQ(InputReady(), 0);
+  EXPECT_EQ(RingCountNow(), 0);
+  hw::testing::CallerSends(1, "d");
+  EXPECT_EQ(ReadAll(), "d");
+}
+
+int gCarrierNotices = 0;
+void CountCarrierNotice() { ++gCarrierNotices; }
+
+TEST_F(SerialReceive, CarrierDropsOnlyOnceEveryHeldByteIsRead) {
+  Open(2);
+  SetCarrierMode(1);
+  hw::testing::CallerSends(1, Bytes(2000));
+  hw::testing::DropCarrier(1);
+  EXPECT_EQ(CarrierLost(), 0) << "bytes still wait on the wire";
+  EXPECT_EQ(ReadAll().size(), 2000u);
+  EXPECT_EQ(CarrierLost(), 1);
+}
+
+TEST_F(SerialReceive, ModeTwoInputPollReportsNothingAndNotifiesOnALostCarrier) {
+  gCarrierNotices = 0;
+  CarrierLostHook = CountCarrierNotice;
+  Open(0);
+  hw::testing::DropCarrier(1);
+  EXPECT_EQ(InputReady(), 0);
+  EXPECT_EQ(gCarrierNotices, 1);
+  SetCarrierMode(1);
+  EXPECT_EQ(InputReady(), 0);
+  EXPECT_EQ(gCarrierNotices, 1);
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The virtual 8250's register file as a driver sees it at COM1 (0x3F8): power-up state, the
+// divisor latch, IIR priorities, the side effects of reads, OUT2 gating and receive gating.
+#include "line_test_fixture.h"
+
+namespace {
+
+using line_test::LineTest;
+
+constexpr std::uint16_t kRbr = 0x3F8, kIer = 0x3F9, kIir = 0x3FA, kLcr = 0x3FB, kMcr = 0x3FC,
+                        kLsr = 0x3FD, kMsr = 0x3FE;
+constexpr std::uint8_t kLoopOut2RtsDtr = 0x1B;
+
+class Uart : public LineTest {};
+
+TEST_F(Uart, PowersUpAsABbsLeavesThePort) {
+  EXPECT_EQ(hw::PortIn(kMcr), 0x0B);  // DTR, RTS, OUT2
+  EXPECT_EQ(hw::PortIn(kLsr), 0x60);  // THRE, TEMT
+  EXPECT_EQ(hw::PortIn(kIir), 0x01);
+  EXPECT_EQ(hw::PortIn(kIer), 0x00);
+  EXPECT_EQ(hw::PortIn(kLcr), 0x03);
+}
+
+TEST_F(Uart, DivisorLatchSitsBehindLcrBit7) {
+  hw::testing::AttachMemoryWire(1);
+  hw::PortOut(kIer, 0x05);
+  hw::PortOut(kLcr, 0x83);
+  hw::PortOut(kRbr, 0x0C);
+  hw::PortOut(kIer, 0x01);
+  EXPECT_EQ(hw::PortIn(kRbr), 0x0C);
+  EXPECT_EQ(hw::PortIn(kIer), 0x01);
+  hw::PortOut(kLcr, 0x03);
+  EXPECT_EQ(hw::PortIn(kIer), 0x05);  // IER kept through the latch writes
+  EXPECT_EQ(hw::testing::TakeSentBytes(1), "");  // DLL writes are not THR writes
+  hw::PortOut(kRbr, 'x');
+  EXPECT_EQ(hw::testing::TakeSentBytes(1), "x");
+}
+
+struct IirCase {
+  const char* name;
+  std::uint8_t ier;
+  bool dataReady, overrun, modemDelta;
+  std::uint8_t iir;
+};
+
+// Priorities: line status > received data > THRE > modem status.
+const IirCase kIirCases[] = {
+    {"nothing enabled", 0x00, true, true, true, 0x01},
+    {"received data", 0x01, true, false, false, 0x04},
+    {"received data enabled, none waiting", 0x01, false, false, true, 0x01},
+    {"THRE on enable", 0x02, false, false, false, 0x02},
+    {"modem status", 0x08, false, false, true, 0x00},
+    {"line status over all", 0x0F, true, true, true, 0x06},
+    {"line status not enabled", 0x0B, true, true, true, 0x04},
+    {"received data over THRE", 0x03, true, false, false, 0x04},
+    {"THRE over modem status", 0x0A, false, false, true, 0x02},
+};
+
+TEST_F(Uart, IirShowsTheHighestEnabledSource) {
+  for (const IirCase& c : kIirCases) {
+    SCOPED_TRACE(c.name);
+    hw::ResetLineHardware();
+    hw::PortOut(kMcr, kLoopOut2RtsDtr);
+    hw::PortIn(kMsr);
+    if (c.dataReady) hw::PortOut(kRbr, 'a');
+    if (c.overrun) hw::PortOut(kRbr, 'b');
+    if (c.modemDelta) hw::PortOut(kMcr, kLoopOut2RtsDtr & ~0x02);  // RTS -> CTS changes
+    hw::PortOut(kIer, c.ier);
+    EXPECT_EQ(hw::PortIn(kIir), c.iir);
+  }
+}
+
+TEST_F(Uart, ReadingIirClearsTheThreSourceOnly) {
+  hw::PortOut(kIer, 0x02);
+  EXPECT_EQ(hw::PortIn(kIir), 0x02);
+  EXPECT_EQ(hw::PortIn(kIir), 0x01);
+  hw::PortOut(kMcr, kLoopOut2RtsDtr);
+  hw::PortOut(kRbr, 'a');  // THR empties again at once
+  hw::PortOut(kIer, 0x03);
+  EXPECT_EQ(hw::PortIn(kIir), 0x04);
+  EXPECT_EQ(hw::PortIn(kIir), 0x04);  // received data stays until RBR is read
+  hw::PortIn(kRbr);
+  EXPECT_EQ(hw::PortIn(kIir), 0x02);
+}
+
+TEST_F(Uart, ReadsClearTheirOwnStatus) {
+  hw::PortOut(kMcr, kLoopOut2RtsDtr);
+  EXPECT_NE(hw::PortIn(kMsr) & 0x0F, 0);  // loopback changed the inputs
+  EXPECT_EQ(hw::PortIn(kMsr) & 0x0F, 0);  // reading MSR cleared the deltas
+  hw::PortOut(kRbr, 'a');
+  hw::PortOut(kRbr, 'b');
+  EXPECT_EQ(hw::PortIn(kLsr) & 0x03, 0x03);  // DR and OE
+  EXPECT_EQ(hw::PortIn(kLsr) & 0x03, 0x01);  // reading LSR cleared OE
+  EXPECT_EQ(hw::PortIn(kRbr), 'b');
+  EXPECT_EQ(hw::PortIn(kLsr) & 0x01, 0x00);  // reading RBR cleared DR
+}
+
+TEST_F(Uart, LoopbackTurnsModemOutputsIntoInputs) {
+  hw::PortOut(kMcr, 0x1F);
+  EXPECT_EQ(hw::PortIn(kMsr) & 0xF0, 0xF0);
+  hw::PortOut(kMcr, 0x10);
+  EXPECT_EQ(hw::PortIn(kMsr), 0x0F);  // all off: DCTS, DDSR, DDCD and the RI trailing edge
+}
+
+int gInterrupts = 0;
+void CountAndClear() {
+  ++gInterrupts;
+  hw::PortOut(0x20, 0x20);
+  hw::PortIn(kRbr);
+}
+
+TEST_F(Uart, Out2GatesTheInterruptOntoThePic) {
+  gInterrupts = 0;
+  hw::SetVector(12, CountAndClear);
+  hw::PortOut(0x21, 0xEF);
+  hw::PortOut(kIer, 0x01);
+  hw::PortOut(kMcr, 0x13);  // loopback without OUT2
+  hw::PortOut(kRbr, 'a');
+  EXPECT_EQ(gInterrupts, 0);
+  hw::PortOut(kMcr, 0x1B);
+  EXPECT_EQ(gInterrupts, 1);
+  EXPECT_EQ(hw::PortIn(kLsr) & 0x01, 0);
+}
+
+TEST_F(Uart, AByteLeavesTheWireOnlyIntoAFreeRbrWithRtsHigh) {
+  hw::testing::AttachMemoryWire(1);
+  hw::PortOut(kMcr, 0x09);  // RTS low
+  hw::testing::CallerSends(1, "xy");
+  EXPECT_EQ(hw::PortIn(kLsr) & 0x01, 0);
+  hw::PortOut(kMcr, 0x0B);
+  EXPECT_EQ(hw::PortIn(kLsr) & 0x01, 1);
+  EXPECT_EQ(hw::PortIn(kRbr), 'x');
+  EXPECT_EQ(hw::PortIn(kLsr) & 0x01, 1);  // the next byte came at once
+  EXPECT_EQ(hw::PortIn(kRbr), 'y');
+  EXPECT_EQ(hw::PortIn(kLsr) & 0x01, 0);
+}
+
+TEST_F(Uart, CarrierDropsOnlyAfterTheLastReceivedByteIsRead) {
+  hw::testing::AttachMemoryWire(1);
+  EXPECT_EQ(hw::PortIn(kMsr) & 0xB0, 0xB0);  // DCD, DSR, CTS
+  hw::testing::CallerSends(1, "ab");
+  hw::testing::DropCarrier(1);
+  EXPECT_EQ(hw::PortIn(kMsr) & 0x88, 0x80);
+  hw::PortIn(kRbr);
+  EXPECT_EQ(hw::PortIn(kMsr) & 0x88, 0x80);
+  hw::PortIn(kRbr);
+  EXPECT_EQ(hw::PortIn(kMsr) & 0x88, 0x08);  // DCD off, its delta latched
+}
+
+TEST_F(Uart, ComPortsSitAtTheirBasesWithTheirIrqLines) {
+  const struct {
+    int com;
+    std::uint16_t base;
+    int vector;
+    std::uint8_t unmask;
+  } ports[] = {{1, 0x3F8, 12, 0xEF}, {2, 0x2F8, 11, 0xF7}, {3, 0x3E8, 12, 0xEF}, {4, 0x2E8, 11, 0xF7}};
+  for (const auto& p : ports) {
+    SCOPED_TRACE(p.com);
+    hw::ResetLineHardware();
+    gInterrupts = 0;
+    hw::SetVector(static_cast<std::uint8_t>(p.vector), CountAndClear);
+    hw::PortOut(0x21, p.unmask);
+    hw::testing::AttachMemoryWire(p.com);
+    hw::PortOut(static_cast<std::uint16_t>(p.base + 1), 0x01);
+    hw::testing::CallerSends(p.com, "z");
+    EXPECT_EQ(gInterrupts, 1);
+  }
+}
+
+}  // namespace
