@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <array>
+#include <chrono>
 
 #include "driver/hardware/hardware.h"
 #include "driver/hardware/io_bus.h"
@@ -19,9 +20,12 @@ constexpr std::uint16_t kComBase[kComPorts] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 // The cards' IRQ jumpers as a PC ships them: COM1 and COM3 on IRQ 4, COM2 and COM4 on IRQ 3.
 constexpr int kComIrq[kComPorts] = {4, 3, 4, 3};
 
-// A status register read this many times in a row with nothing changing means the driver is
-// waiting on the line; the next read sleeps until the line can move (or briefly).
-constexpr int kQuietReadsBeforeWait = 16;
+// A status register read again and again with nothing changing on the line, for longer than a
+// short spin, means the driver is waiting on the line (THRE, CTS, the caller's XON): from then on
+// its status reads sleep until the line can move, or briefly. The door also reads status while it
+// works through bytes already in its ring, so a short run of quiet reads is not yet a wait.
+constexpr int kQuietReadsPerLook = 16;  // the clock is looked at once per this many reads
+constexpr double kSpinSeconds = 0.001;
 constexpr double kLineWaitSeconds = 0.02;
 
 std::array<Uart8250, kComPorts> PoweredUpUarts() {
@@ -35,6 +39,8 @@ std::array<InterruptHandler, 256> gVectors{};
 int gDisableDepth = 0;
 bool gInHandler = false;
 int gQuietStatusReads = 0;
+double gQuietSince = 0;    // when the current run of quiet status reads began; 0: none yet
+bool gLineWaiting = false;  // the run lasted past the spin: every look sleeps
 bool gLoopHooked = false;
 std::vector<BusAccess>* gTrace = nullptr;
 
@@ -57,8 +63,17 @@ void PollWiresDirectly() {
   ServiceLinesNow();
 }
 
-void WaitForLine() {
+double SpinClock() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void QuietRunEnds() {
   gQuietStatusReads = 0;
+  gQuietSince = 0;
+  gLineWaiting = false;
+}
+
+void WaitForLine() {
   bool moved = false;
   for (int com = 1; com <= kComPorts; ++com)
     if (Wire* wire = ComWire(com)) moved = wire->Flush() | wire->RefreshModemLines() | moved;
@@ -70,11 +85,19 @@ void WaitForLine() {
 }
 
 void NoteStatusRead() {
-  if (++gQuietStatusReads >= kQuietReadsBeforeWait) WaitForLine();
+  if (++gQuietStatusReads < kQuietReadsPerLook) return;
+  gQuietStatusReads = 0;
+  if (!gLineWaiting) {
+    double now = SpinClock();
+    if (gQuietSince == 0) gQuietSince = now;
+    if (now - gQuietSince < kSpinSeconds) return;
+    gLineWaiting = true;
+  }
+  WaitForLine();
 }
 
 void BeforeSleep(void*) {
-  gQuietStatusReads = 0;
+  QuietRunEnds();
   for (int com = 1; com <= kComPorts; ++com)
     if (Wire* wire = ComWire(com)) {
       wire->Flush();
@@ -94,7 +117,7 @@ std::uint8_t PortIn(std::uint16_t port) {
     if (offset == uart::kLsr || offset == uart::kMsr || offset == uart::kIir)
       NoteStatusRead();
     else
-      gQuietStatusReads = 0;
+      QuietRunEnds();
   } else if (IsPicPort(port)) {
     value = PicRead(port);
   }
@@ -104,7 +127,7 @@ std::uint8_t PortIn(std::uint16_t port) {
 }
 
 void PortOut(std::uint16_t port, std::uint8_t value) {
-  gQuietStatusReads = 0;
+  QuietRunEnds();
   if (gTrace) gTrace->push_back({true, port, value});
   if (Uart8250* u = UartAt(port))
     UartWrite(*u, port & 7, value);
@@ -146,7 +169,7 @@ bool InInterruptHandler() { return gInHandler; }
 Uart8250& ComUart(int comNumber) { return gUarts[static_cast<std::size_t>(comNumber - 1)]; }
 
 void LineProgress() {
-  gQuietStatusReads = 0;
+  QuietRunEnds();
   NoteActivity();
 }
 
@@ -163,7 +186,7 @@ void ResetBus() {
   gVectors.fill(nullptr);
   gDisableDepth = 0;
   gInHandler = false;
-  gQuietStatusReads = 0;
+  QuietRunEnds();
   gLoopHooked = false;  // the machine loop is reset with the machine
 }
 

@@ -93,10 +93,16 @@ void ResetLineHardware() {
   ResetBus();
 }
 
+// The wires stay plugged in, released: the line is gone for the UART, and a memory wire still
+// holds what was sent for the test to read.
 void ReleaseLines() {
   for (auto& wire : gWires)
     if (wire) wire->FlushWithin(kReleaseFlushSeconds);
-  for (int com = 1; com <= kComPorts; ++com) UnplugWire(com);
+  for (int com = 1; com <= kComPorts; ++com)
+    if (Wire* wire = ComWire(com)) {
+      wire->Release();
+      UartWireChanged(ComUart(com));
+    }
 }
 
 void CarrierHangup() {
