@@ -60,7 +60,7 @@ void Watch(int fd, short events, PollCallback callback, Wire* wire, int& source,
 }  // namespace
 
 Wire::Wire(std::unique_ptr<Transport> transport, bool telnet)
-    : transport_(std::move(transport)), telnetOn_(telnet) {
+    : transport_(std::move(transport)), telnetOn_(telnet), utf8_(LineCharsetIsUtf8()) {
   pending_.reserve(2 * kWireTransmitCapacity);
   if (telnetOn_) pending_ = telnet_.Greeting();
 }
@@ -107,6 +107,11 @@ void Wire::HandleReadResult(IoResult result, const std::uint8_t* data) {
   } else {
     plain.assign(reinterpret_cast<const char*>(data), result.bytes);
   }
+  if (utf8_) {
+    std::string keys;
+    charset_.Decode(plain, keys);
+    plain.swap(keys);
+  }
   if (!reply.empty() && !dead_) {
     pending_ += reply;  // answers go out as they are, never 0xFF-doubled
     Flush();
@@ -131,10 +136,18 @@ bool Wire::Flush() {
       pending_.clear();
       pendingPos_ = 0;
       if (transmitLen_ == 0) break;
+      const std::uint8_t* out = transmit_;
+      std::size_t outLen = transmitLen_;
+      if (utf8_) {  // translated first, so telnet escaping applies to what goes on the wire
+        translated_.clear();
+        Utf8LineCodec::Encode(transmit_, transmitLen_, translated_);
+        out = reinterpret_cast<const std::uint8_t*>(translated_.data());
+        outLen = translated_.size();
+      }
       if (telnetOn_) {
-        telnet_.Encode(transmit_, transmitLen_, pending_);
+        telnet_.Encode(out, outLen, pending_);
       } else {
-        pending_.assign(reinterpret_cast<const char*>(transmit_), transmitLen_);
+        pending_.assign(reinterpret_cast<const char*>(out), outLen);
       }
       transmitLen_ = 0;
       tookThr = true;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "driver/hardware/line_charset.h"
 #include "driver/hardware/telnet.h"
 #include "driver/hardware/transport.h"
 
@@ -80,6 +81,9 @@ class Wire {
   std::unique_ptr<Transport> transport_;
   bool telnetOn_;
   TelnetCodec telnet_;
+  bool utf8_;  // the caller's terminal takes UTF-8 rather than code page 437
+  Utf8LineCodec charset_;
+  std::string translated_;  // THR bytes as UTF-8, before telnet escaping
   Uart8250* uart_ = nullptr;
   bool hungUp_ = false;  // carrier lost
   bool dead_ = false;    // transport gone: sent bytes are dropped
