@@ -1,0 +1,132 @@
+"""The sysop's chat with a caller on a socket, and a caller who hangs up (or whose line gets
+SIGHUP) at a prompt, at the graph's "<pause>" and during a chat."""
+
+import re
+import signal
+import unittest
+
+from harness import BACKSPACE, ESC, F7, LEFT, Door, DoorDir
+
+DROP_LINE = re.compile(r"^John Smith Dropped Carrier on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d$")
+
+
+class DoorWithCaller:
+    """A DOOR.SYS caller on a socket pair, the sysop on the console pty."""
+
+    def __init__(self, test):
+        self.dir = DoorDir(bbs_name="TEST BBS")
+        test.addCleanup(self.dir.cleanup)
+        self.dir.write_door_sys(name="JOHN SMITH", minutes=45)
+        self.door = Door(["DOOR.SYS"], cwd=self.dir.path, caller="fd")
+        test.addCleanup(self.door.close)
+        self.door.wait_for("Press", where="caller")
+
+    def caller_answers(self, prompt, answer):
+        """Waits for the prompt on the caller's screen (the prompt discards earlier bytes), then
+        the caller types the answer and Enter."""
+        self.door.wait_for(prompt, where="caller")
+        self.door.wait_quiet(0.1)
+        self.door.caller.send(answer)
+        self.door.caller.enter()
+
+    def assert_dropped_and_gone(self, test):
+        test.assertEqual(self.door.wait_exit(timeout=5), 0)
+        test.assertTrue(self.door.console.contains("Carrier Dropped - Returning to TEST BBS"),
+                        self.door.dump())
+        log = self.dir.error_log()
+        test.assertEqual(len(log), 1, log)
+        test.assertRegex(log[0], DROP_LINE)
+        self.door.assert_console_restored()
+
+
+class ChatTest(unittest.TestCase):
+    def test_chat_both_ways(self):
+        d = DoorWithCaller(self)
+        door = d.door
+        door.type(F7)
+        door.wait_for("<Chat Mode Engaged>", where="caller")
+        door.wait_for("Sysop, press ESC to exit.")
+        self.assertFalse(door.caller.screen.contains("Sysop, press"))  # the sysop's alone
+
+        door.caller.send(b"hi")
+        door.caller.enter()
+        door.wait_for("hi")
+        row, _ = door.console.find("hi")
+        self.assertEqual(door.console.colour(row, 1), (11, 0))  # the caller in bright cyan
+
+        door.caller.send(b"\x1b")  # swallowed: the caller cannot end the chat
+        door.caller.send(b"kjx\x08")
+        door.wait_until(lambda: door.console.contains("kj") and not door.console.contains("kjx"),
+                        "the caller's erased character")
+        door.type(b"vw")
+        door.type(BACKSPACE)
+        door.type(LEFT)
+        door.wait_for_bytes(b"\x00K")  # the arrow key's two characters reach the caller
+        door.wait_quiet(0.2)
+        self.assertTrue(door.console.contains("kjv"), door.dump())
+        self.assertFalse(door.console.contains("kjvw"), door.dump())
+        self.assertTrue(door.caller.screen.contains("kjv"), door.dump())
+        self.assertNotIn(b"<Chat Mode Ended>", door.caller.screen.raw)
+
+        door.type(ESC)
+        ended = door.wait_for_bytes(b"<Chat Mode Ended>")
+        door.wait_for_bytes(b" to continue...", start=ended)
+        door.wait_quiet(0.1)
+        door.caller.enter()  # the chat's page pause
+        door.wait_quiet(0.2)
+        door.caller.enter()  # the title prompt it interrupted
+        d.caller_answers("Selection -=>", b"Q")
+        self.assertEqual(door.wait_exit(), 0)
+        self.assertEqual(d.dir.error_log(), [])
+
+    def test_space_beyond_column_72_breaks_the_line(self):
+        d = DoorWithCaller(self)
+        door = d.door
+        door.type(F7)
+        door.wait_for("Sysop, press ESC to exit.")
+        door.caller.send(b"w" * 72 + b" zebra")
+        door.wait_for("zebra")
+        row, column = door.console.find("zebra")
+        self.assertEqual(column, 1)
+        self.assertEqual(door.console.row(row - 1).rstrip(), "w" * 72)
+
+
+class CarrierTest(unittest.TestCase):
+    def test_hang_up_at_a_prompt(self):
+        d = DoorWithCaller(self)
+        d.door.caller.hangup()
+        d.assert_dropped_and_gone(self)
+
+    def test_sighup_is_a_lost_carrier(self):
+        d = DoorWithCaller(self)
+        d.door.signal(signal.SIGHUP)
+        d.assert_dropped_and_gone(self)
+
+    def test_hang_up_at_the_graph_pause(self):
+        d = DoorWithCaller(self)
+        d.caller_answers("Press", b"")
+        d.caller_answers("Selection -=>", b"B")
+        d.caller_answers("Use this month for start of graph", b"")
+        d.caller_answers("Month (1 - 12)", b"8;15;1960")
+        d.caller_answers("How many days", b"60")
+        d.caller_answers("non-stop", b"")
+        d.door.wait_for("<pause>", where="caller")
+        d.door.caller.hangup()
+        d.assert_dropped_and_gone(self)
+
+    def test_hang_up_in_chat_is_noticed_when_it_ends(self):
+        d = DoorWithCaller(self)
+        door = d.door
+        door.type(F7)
+        door.wait_for("Sysop, press ESC to exit.")
+        door.caller.hangup()
+        door.type(b"still here")
+        door.wait_for("still here")
+        self.assertTrue(door.running())
+        self.assertEqual(d.dir.error_log(), [])
+        door.type(ESC)
+        d.assert_dropped_and_gone(self)
+
+
+if __name__ == "__main__":
+    unittest.main()
