@@ -43,5 +43,32 @@ class LocalStart(unittest.TestCase):
             self.assertTrue(any("Not found on" in line for line in d.error_log()))
 
 
+class RemoteStart(unittest.TestCase):
+    def test_caller_sees_the_return_notice_and_closing_lines_after_f10(self):
+        with DoorDir(bbs_name="Night Owl") as d:
+            d.write_door_sys(name="JANE DOE", minutes=30)
+            with Door(["DOOR.SYS"], cwd=d.path, caller="fd") as door:
+                door.wait_for("Press", where="caller")
+                door.type(F10)
+                self.assertEqual(door.wait_exit(), 0)
+                caller = door.caller.screen.text()
+                self.assertIn("has requested that you return to NIGHT OWL . . .", caller)
+                self.assertIn(CLOSING, caller)
+                self.assertIn("Returning to NIGHT OWL.", caller)
+                self.assertIn(RELOAD, caller)
+                door.assert_console_restored()
+
+    def test_enter_sent_with_a_line_feed_still_answers(self):
+        with DoorDir() as d:
+            d.write_door_sys(minutes=30)
+            with Door(["DOOR.SYS"], cwd=d.path, caller="fd", telnet=False) as door:
+                door.wait_for("Press", where="caller")
+                door.wait_quiet()
+                door.caller.send(b"\r\n")  # a raw line's Enter and line feed in one burst
+                door.wait_for(">uit to BBS", where="caller")  # the Enter reached the main menu
+                door.type(F10)
+                self.assertEqual(door.wait_exit(), 0)
+
+
 if __name__ == "__main__":
     unittest.main()
