@@ -2,7 +2,8 @@
 
 The sysop's console is a pty of 80 x 25 whose output a real terminal emulator (pyte) renders; the
 caller, when there is one, is the far end of the transport the door was given, rendered by a
-second pyte screen (code page 437 bytes, or UTF-8 with TRIWAVES_CHARSET=utf8). Everything waits
+second pyte screen that behaves as a BBS terminal (code page 437 bytes, or UTF-8 with
+charset="utf8"; ESC [2J also homes the cursor, as ANSI.SYS did). Everything waits
 with a deadline by polling the descriptors (select); nothing sleeps a fixed time. A wait that
 fails raises AssertionError with both screens printed.
 
@@ -68,7 +69,7 @@ import pyte
 
 SOURCE = os.environ.get("TRIWAVES_SOURCE") or os.path.abspath(
     os.path.join(os.path.dirname(__file__), "..", ".."))
-BINARY = os.environ.get("TRIWAVES_BIN") or os.path.join(SOURCE, "build", "triwaves")
+BINARY = os.path.abspath(os.environ.get("TRIWAVES_BIN") or os.path.join(SOURCE, "build", "triwaves"))
 
 # Keys as an xterm-like terminal sends them to the sysop's console.
 ENTER = b"\r"
@@ -112,9 +113,10 @@ class _PcScreen(pyte.Screen):
     """pyte's screen with bright colours kept apart from bold, and tolerant of extra CSI
     parameters (a real terminal ignores them; pyte would raise)."""
 
-    def __init__(self, columns, lines, reply=None):
+    def __init__(self, columns, lines, reply=None, ansi_bbs=False):
         super().__init__(columns, lines)
         self._reply = reply
+        self._ansi_bbs = ansi_bbs
         for name in set(pyte.Stream.csi.values()):
             method = getattr(self, name, None)
             if method is not None and name != "select_graphic_rendition":
@@ -131,6 +133,11 @@ class _PcScreen(pyte.Screen):
                         raise
                     args = args[:-1]
         return call
+
+    def erase_in_display(self, how=0, *args, **kwargs):
+        super().erase_in_display(how, *args, **kwargs)
+        if self._ansi_bbs and how == 2:
+            self.cursor_position()  # BBS terminals home the cursor on a clear, as ANSI.SYS did
 
     def write_process_input(self, data):
         if self._reply:
@@ -180,10 +187,10 @@ class _PcScreen(pyte.Screen):
 class Screen:
     """One terminal: a pyte screen fed with what the door sends it, plus the raw bytes."""
 
-    def __init__(self, name, columns=80, lines=25, encoding="utf-8", reply=None):
+    def __init__(self, name, columns=80, lines=25, encoding="utf-8", reply=None, ansi_bbs=False):
         self.name = name
         self.raw = bytearray()
-        self._screen = _PcScreen(columns, lines, reply)
+        self._screen = _PcScreen(columns, lines, reply, ansi_bbs)
         self._stream = pyte.Stream(self._screen)
         self._decoder = codecs.getincrementaldecoder(encoding)("replace")
 
@@ -387,7 +394,7 @@ class Caller:
         self.fd = fd            # -1 until connected (tcp/listen)
         self.sock = sock
         self.telnet = _Telnet(self._write, columns, lines) if telnet else None
-        self.screen = Screen("caller", columns, lines, encoding, reply=self.send)
+        self.screen = Screen("caller", columns, lines, encoding, reply=self.send, ansi_bbs=True)
         self.closed = False     # the door's side went away (EOF, EIO, reset)
         self.hung_up = False    # we hung up
         self._pending = bytearray()  # queued for the door (also before the line is up)
@@ -517,7 +524,7 @@ class Door:
         self.args = list(args)
         self.cwd = cwd or os.getcwd()
         self.kind = caller
-        self.binary = binary or BINARY
+        self.binary = os.path.abspath(binary or BINARY)
         self.proc = None
         self.status = None
         self.console = Screen("console", columns, lines, "utf-8", reply=self.type)
