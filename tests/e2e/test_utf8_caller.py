@@ -35,7 +35,7 @@ class Utf8Caller(unittest.TestCase):
                                 "the middle line shows as a vertical line: %r" % bars)
                 self.assertNotIn("\ufffd", screen.text(), "no undecodable bytes")
                 # The sysop's console is unchanged: the same glyphs, drawn by the console.
-                self.assertIsNotNone(door.console.find("\u2500" * 49 + "\u252c"))
+                door.wait_for("\u2500" * 49 + "\u252c", where="console")
                 door.caller.send(b"\r")
                 door.wait_for("Selection -=>", where="caller")
                 door.caller.send(b"q\r")
