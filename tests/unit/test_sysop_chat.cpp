@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tests/unit/caller_fixture.h"
+#include "terminal/hot_keys.h"
 #include "terminal/sysop_interventions.h"
 
 namespace {
@@ -97,6 +98,42 @@ TEST_F(SysopChatTest, PlainCallerGetsNoColourCodes) {
   std::string pending;
   SysopChat(pending);
   EXPECT_EQ(Sent(), "\n\r<Chat Mode Engaged>\n\r\n\r" "hi\n\r\n\r" "\n\r<Chat Mode Ended>\n\r");
+}
+
+// The sysop's keys on the manual clock: F10 two seconds into the chat, ESC at five.
+double gChatStart = 0;
+bool gF10Pressed = false, gEscPressed = false;
+void PressKeysWhenDue(void*) {
+  if (gChatStart <= 0) return;
+  const double into = ClockSeconds() - gChatStart;
+  if (into >= 2 && !gF10Pressed) {
+    gF10Pressed = true;
+    hw::testing::PressKey(std::string("\0\x44", 2));
+  }
+  if (into >= 5 && !gEscPressed) {
+    gEscPressed = true;
+    hw::testing::PressKey(kEsc);
+  }
+}
+
+// F7's handler runs the chat; F10 stays live in it, even while nobody types.
+TEST_F(SysopChatTest, ReturnKeyActsDuringAQuietChat) {
+  ConnectCaller(false);
+  Setting(BbsName) = "SUNNY SIDE";
+  ArmHotKeys(true);
+  gF10Pressed = gEscPressed = false;
+  gChatStart = ClockSeconds();
+  hw::AddBeforeSleepHook(PressKeysWhenDue, nullptr);
+
+  EXPECT_EQ(ExitStatusOf([] {
+              std::string pending;
+              SysopChat(pending);
+            }),
+            0);
+  EXPECT_TRUE(gF10Pressed);
+  EXPECT_FALSE(gEscPressed) << "the door went on chatting after F10";
+  gChatStart = 0;
+  EXPECT_NE(Sent().find("has requested that you return to SUNNY SIDE . . ."), std::string::npos);
 }
 
 struct NoticeCase {
