@@ -93,15 +93,14 @@ void SysopChat(std::string& pending) {
   NewLine("");
   ShowSysopEscHint();
   NewLine("");
-  while (pending != std::string(1, kEsc)) {
+  for (;;) {
     TakeCallerBytes(pending);
     pending = LocalKeyRead();
-    ServiceHotKeys();  // F10 stays live during a chat
+    ServiceHotKeys();  // F10 (and a termination request) stay live during a chat
     if (pending.empty()) continue;
-    if (pending[0] == kEsc) break;
+    if (pending[0] == kEsc) break;  // only the sysop's ESC ends it
     ShowSysopKey(pending);
   }
-  pending = std::string(1, kEsc);
   NewLine("");
   PrintBrightGreen("<Chat Mode Ended>");
   NewLine("");
