@@ -4,7 +4,7 @@ SIGTERM, and the console and exit status the BBS gets back."""
 import signal
 import unittest
 
-from harness import Door, DoorDir, ENTER, F10
+from harness import Door, DoorDir, ENTER, F7, F10
 
 CLOSING = "Closing the Cyclescope door . . ."
 RELOAD = "Please wait for the BBS to reload . . ."
@@ -41,6 +41,22 @@ class LocalStart(unittest.TestCase):
             self.assertEqual(door.wait_exit(), 0)
             self.assertNotIn("Enter your name", door.console.text())
             self.assertTrue(any("Not found on" in line for line in d.error_log()))
+
+
+class BbsLocalUser(unittest.TestCase):
+    def test_connect_speed_0_runs_locally_on_stdio_without_chat(self):
+        with DoorDir(door_time=60) as d:
+            d.write_door_sys(name="JANE DOE", baud=0, minutes=45)
+            with Door(["DOOR.SYS"], cwd=d.path) as door:  # no line: the user is on stdin/stdout
+                door.wait_for("Press [Enter] to continue...")
+                self.assertRegex(door.row(24), r"Time left -=>[^0-9]*4[45]\b")  # the drop file's 45
+                door.type(F7)
+                door.wait_quiet()
+                self.assertNotIn("Chat Mode", door.console.text())
+                door.type(F10)
+                self.assertEqual(door.wait_exit(), 0)
+                self.assertIn("Returning to TEST BBS.", door.console.text())
+                door.assert_console_restored()
 
 
 class RemoteStart(unittest.TestCase):
