@@ -11,7 +11,12 @@ void StartMachine(bool localStart) {
   hw::PowerOn(setup);
 }
 
-int ConnectCallerLine(int comNumber, const std::string& hint) { return hw::ConnectLine(comNumber, hint); }
+// A caller on a socket the drop file names leaves stdin/stdout to the sysop.
+int ConnectCallerLine(int comNumber, const std::string& hint) {
+  int error = hw::ConnectLine(comNumber, hint);
+  if (error == 0) hw::AttachStdioConsoleBesideLine(hint);
+  return error;
+}
 void ShowConsoleOnStdio() { hw::AttachStdioConsole(); }
 bool ConsolePresent() { return hw::ConsoleAttached(); }
 bool TerminationRequested() { return hw::TerminationRequested(); }

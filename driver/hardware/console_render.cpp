@@ -56,9 +56,7 @@ void RenderFinalFrame() {
   if (!ConsoleTerminalAttached()) return;
   DrainConsoleOutput(kFinalDrainSeconds);
   ConsoleRender();
-  const TerminalSize size = ConsoleTerminalSize();
-  const int lastRow = size.rows < kScreenRows ? size.rows : kScreenRows;
-  WriteToConsoleTerminal("\x1b[0m\x1b[?25h\x1b[?7h\x1b[" + std::to_string(lastRow) + ";1H\r\n");
+  WriteToConsoleTerminal(LeaveTerminal(CurrentFrame(), ConsoleTerminalSize()));
 }
 
 }  // namespace hw

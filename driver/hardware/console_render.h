@@ -7,8 +7,7 @@ namespace hw {
 void RenderSoon();   // after output: draws when the last frame is old enough
 void RepaintAll();   // the next frame redraws the whole terminal (attach, resize)
 void ResetRenderer();
-// The last frame, then the terminal left as a shell expects it: colours reset, cursor shown,
-// autowrap on, the cursor on the line below the door's screen.
+// The last frame, then the terminal handed back as a shell expects it (see LeaveTerminal).
 void RenderFinalFrame();
 
 }  // namespace hw

@@ -22,6 +22,10 @@ int ConnectLine(int comNumber, const std::string& hint);
 
 // A local session started by a BBS: whoever is on stdin/stdout is the sysop.
 void AttachStdioConsole();
+// After the caller's line is connected: when that line is not stdin/stdout (TRIWAVES_LINE, else
+// the drop file's hint, names another transport), a terminal on stdin/stdout is the sysop's
+// console, unless one is attached already.
+void AttachStdioConsoleBesideLine(const std::string& hint);
 bool ConsoleAttached();
 
 // Set by SIGTERM or SIGINT: the door should close through its normal closing path.

@@ -72,6 +72,13 @@ void AttachStdioConsole() {
   ConsoleRender();
 }
 
+void AttachStdioConsoleBesideLine(const std::string& hint) {
+  std::string line = Environment("TRIWAVES_LINE");
+  if (line.empty()) line = hint;
+  if (line.empty() || line == "stdio" || ConsoleTerminalAttached()) return;
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) AttachStdioConsole();
+}
+
 bool ConsoleAttached() { return ConsoleTerminalAttached(); }
 
 bool TerminationRequested() { return TerminationSignalled(); }

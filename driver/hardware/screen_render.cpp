@@ -103,6 +103,19 @@ std::string AttributeSgr(std::uint8_t attribute) {
   return "\x1b[0;" + Number(fgCode) + ";" + Number(bgCode) + "m";
 }
 
+std::string LeaveTerminal(const ScreenFrame& last, TerminalSize size) {
+  std::string out = "\x1b[0m\x1b[?25h\x1b[?7h";
+  if (size.rows > kScreenRows) return out + MoveTo(kScreenRows + 1, 1);
+  const std::vector<int> rows = VisibleRows(size, last.cursor.row);
+  auto at = std::find(rows.begin(), rows.end(), last.cursor.row);
+  const int terminalRow = at == rows.end() ? static_cast<int>(rows.size()) : static_cast<int>(at - rows.begin()) + 1;
+  bool blank = true;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    if (last.cells[CellOffset(last.cursor.row, column)] != ' ') blank = false;
+  }
+  return out + MoveTo(terminalRow, 1) + (blank ? "" : "\r\n");
+}
+
 std::string RenderFrame(const ScreenFrame* previous, const ScreenFrame& current, TerminalSize size) {
   const std::vector<int> rows = VisibleRows(size, current.cursor.row);
   // A view that moved shows other rows on the same terminal rows: everything is drawn again.

@@ -31,6 +31,12 @@ std::vector<int> VisibleRows(TerminalSize size, int cursorRow);
 // width are left out. Empty when nothing changed.
 std::string RenderFrame(const ScreenFrame* previous, const ScreenFrame& current, TerminalSize size);
 
+// The bytes that hand the terminal back to a shell after the last frame: colours reset, cursor
+// shown, autowrap on, and the cursor where the shell's prompt should go: below the door's 25
+// rows on a taller terminal; else at the start of the cursor's row when that row is blank, or on
+// the line after it, so that nothing the door showed is overwritten or scrolled away needlessly.
+std::string LeaveTerminal(const ScreenFrame& last, TerminalSize size);
+
 // The SGR sequence of a PC attribute: foreground bits 0-3 (8..15 bright), background bits 4-6,
 // and bit 7 as a bright background.
 std::string AttributeSgr(std::uint8_t attribute);

@@ -229,6 +229,18 @@ TEST(ConsoleRender, VisibleRowsForEveryHeightHoldTheCursor) {
   }
 }
 
+TEST(ConsoleRender, LeavingPutsTheShellsCursorWhereNothingIsLost) {
+  ScreenFrame f = BlankFrame();
+  Put(f, 4, 1, 'P', 0x07);  // the door's last line
+  Put(f, 24, 1, 'S', 0x4F);
+  f.cursor = {5, 1, false};
+  const std::string reset = "\x1b[0m\x1b[?25h\x1b[?7h";
+  EXPECT_EQ(hw::LeaveTerminal(f, {25, 80}), reset + "\x1b[5;1H");        // a blank row: stay
+  EXPECT_EQ(hw::LeaveTerminal(f, {40, 80}), reset + "\x1b[26;1H");       // below the screen
+  f.cursor = {4, 1, true};
+  EXPECT_EQ(hw::LeaveTerminal(f, {25, 80}), reset + "\x1b[4;1H\r\n");  // text on it: next line
+}
+
 TEST(ConsoleRender, ResizedTerminalIsRepaintedWhole) {
   ScreenFrame f = BlankFrame();
   Put(f, 3, 3, 'q', 0x07);
