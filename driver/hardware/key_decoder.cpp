@@ -1,10 +1,9 @@
 // The terminal's keyboard language: xterm and VT220 (CSI and SS3 sequences, with modifier
 // parameters), rxvt (its ~ ^ $ @ finals) and the Linux console (ESC [ [ A..E), decoded by table.
-// Simplification: modifiers are dropped (Ctrl-Up is Up, Shift-F1 is F1); the PC's own scan codes
-// for shifted and Alt function keys are never produced. Sequences of no known key are swallowed.
+// Shift, Ctrl and Alt give the scan codes the PC's enhanced keyboard gives (Ctrl-F10 is not F10,
+// so it never fires the F10 hot key). Sequences of no known key are swallowed.
 #include "driver/hardware/key_decoder.h"
 
-#include <cstdlib>
 #include <map>
 
 #include "driver/hardware/cp437.h"
@@ -28,6 +27,11 @@ const std::map<int, std::uint8_t> kNumberedKeys = {
     {18, kF7},  {19, kF8},  {20, kF9},  {21, kF10}, {23, kF11}, {24, kF12},
 };
 
+// The Linux console's Shift-F3..Shift-F10 (VT220's F13..F20).
+const std::map<int, std::uint8_t> kShiftedNumberedKeys = {
+    {25, kF3}, {26, kF4}, {28, kF5}, {29, kF6}, {31, kF7}, {32, kF8}, {33, kF9}, {34, kF10},
+};
+
 // CSI letter and SS3 letter: cursor keys, Home/End and F1..F4.
 const std::map<char, std::uint8_t> kLetterKeys = {
     {'A', kUp}, {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome},
@@ -46,10 +50,69 @@ const std::map<char, std::uint8_t> kLinuxFunctionKeys = {
     {'A', kF1}, {'B', kF2}, {'C', kF3}, {'D', kF4}, {'E', kF5},
 };
 
+// Modifier bits as xterm counts them (its parameter is 1 + these).
+constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
+
+// The enhanced keyboard's scan codes of a key with Shift, Ctrl or Alt held (Alt wins over Ctrl,
+// Ctrl over Shift, as in the BIOS).
+struct ModifiedScan {
+  std::uint8_t shift, ctrl, alt;
+};
+const std::map<std::uint8_t, ModifiedScan> kModifiedKeys = {
+    {kF1, {0x54, 0x5E, 0x68}},    {kF2, {0x55, 0x5F, 0x69}},   {kF3, {0x56, 0x60, 0x6A}},
+    {kF4, {0x57, 0x61, 0x6B}},    {kF5, {0x58, 0x62, 0x6C}},   {kF6, {0x59, 0x63, 0x6D}},
+    {kF7, {0x5A, 0x64, 0x6E}},    {kF8, {0x5B, 0x65, 0x6F}},   {kF9, {0x5C, 0x66, 0x70}},
+    {kF10, {0x5D, 0x67, 0x71}},   {kF11, {0x87, 0x89, 0x8B}},  {kF12, {0x88, 0x8A, 0x8C}},
+    {kUp, {kUp, 0x8D, 0x98}},     {kDown, {kDown, 0x91, 0xA0}}, {kLeft, {kLeft, 0x73, 0x9B}},
+    {kRight, {kRight, 0x74, 0x9D}}, {kHome, {kHome, 0x77, 0x97}}, {kEnd, {kEnd, 0x75, 0x9F}},
+    {kPgUp, {kPgUp, 0x84, 0x99}}, {kPgDn, {kPgDn, 0x76, 0xA1}}, {kIns, {kIns, 0x92, 0xA2}},
+    {kDel, {kDel, 0x93, 0xA3}},
+};
+
 constexpr std::size_t kLongestSequence = 24;  // longer ones are still swallowed, just not kept
 
 bool IsFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 bool IsParameter(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }
+
+std::string WithModifiers(std::uint8_t scan, int modifiers) {
+  auto found = kModifiedKeys.find(scan);
+  if (found != kModifiedKeys.end()) {
+    if (modifiers & kAlt) return Extended(found->second.alt);
+    if (modifiers & kCtrl) return Extended(found->second.ctrl);
+    if (modifiers & kShift) return Extended(found->second.shift);
+  }
+  return Extended(scan);
+}
+
+// The numbers of a parameter string "1;5": {1, 5}.
+std::vector<int> Parameters(const std::string& params) {
+  std::vector<int> numbers(1, 0);
+  for (char c : params) {
+    if (c == ';') numbers.push_back(0);
+    else if (c >= '0' && c <= '9' && numbers.back() < 1000) numbers.back() = numbers.back() * 10 + (c - '0');
+  }
+  return numbers;
+}
+
+// xterm's modifier parameter (the second number, or the only one of an SS3 key), as bits.
+int ModifierBits(const std::vector<int>& numbers, bool ss3) {
+  int m = numbers.size() >= 2 ? numbers[1] : ss3 ? numbers[0] : 0;
+  return m >= 2 ? m - 1 : 0;
+}
+
+std::string NumberedKey(const std::vector<int>& numbers, char final) {
+  int modifiers = ModifierBits(numbers, false);
+  if (final == '^') modifiers |= kCtrl;  // rxvt
+  if (final == '$') modifiers |= kShift;
+  if (final == '@') modifiers |= kCtrl | kShift;
+  if (auto found = kNumberedKeys.find(numbers[0]); found != kNumberedKeys.end()) {
+    return WithModifiers(found->second, modifiers);
+  }
+  if (auto found = kShiftedNumberedKeys.find(numbers[0]); found != kShiftedNumberedKeys.end()) {
+    return WithModifiers(found->second, modifiers | kShift);
+  }
+  return "";
+}
 
 // The key of a finished sequence, or "" for one this keyboard does not know (it is dropped).
 std::string SequenceKey(const std::string& seq) {
@@ -57,17 +120,15 @@ std::string SequenceKey(const std::string& seq) {
     auto found = kLinuxFunctionKeys.find(seq[2]);
     return found == kLinuxFunctionKeys.end() ? "" : Extended(found->second);
   }
+  const bool ss3 = seq[0] == 'O';
   const char final = seq.back();
-  const std::string params = seq.substr(1, seq.size() - 2);
-  if (seq[0] == '[' && (final == '~' || final == '^' || final == '$' || final == '@')) {
-    auto found = kNumberedKeys.find(std::atoi(params.c_str()));  // modifiers after ';' ignored
-    return found == kNumberedKeys.end() ? "" : Extended(found->second);
-  }
-  if (seq[0] == '[' && final == 'Z') return Extended(kShiftTab);
+  const std::vector<int> numbers = Parameters(seq.substr(1, seq.size() - 2));
+  if (!ss3 && (final == '~' || final == '^' || final == '$' || final == '@')) return NumberedKey(numbers, final);
+  if (!ss3 && final == 'Z') return Extended(kShiftTab);
   if (auto found = kLetterKeys.find(final); found != kLetterKeys.end()) {
-    return Extended(found->second);
+    return WithModifiers(found->second, ModifierBits(numbers, ss3));
   }
-  if (seq[0] == 'O') {
+  if (ss3) {
     if (auto found = kKeypadKeys.find(final); found != kKeypadKeys.end()) return std::string(1, found->second);
   }
   return "";

@@ -41,7 +41,8 @@ TEST_F(ConsoleKeyboard, TerminalBytesBecomePcKeys) {
       {"vt220 F5..F12", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
        {Ext(0x3F), Ext(0x40), Ext(0x41), Ext(0x42), Ext(0x43), Ext(0x44), Ext(0x85), Ext(0x86)}},
       {"rxvt F1 F2", "\x1b[11~\x1b[12~", {Ext(0x3B), Ext(0x3C)}},
-      {"rxvt shifted and ctrl F7", "\x1b[18$\x1b[18^", {Ext(0x41), Ext(0x41)}},
+      {"rxvt shifted and ctrl F7", "\x1b[18$\x1b[18^", {Ext(0x5A), Ext(0x64)}},
+      {"linux console shift F3 and F10", "\x1b[25~\x1b[34~", {Ext(0x56), Ext(0x5D)}},
       {"linux console F1..F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
        {Ext(0x3B), Ext(0x3C), Ext(0x3D), Ext(0x3E), Ext(0x3F)}},
       {"cursor keys", "\x1b[A\x1b[B\x1b[D\x1b[C", {Ext(0x48), Ext(0x50), Ext(0x4B), Ext(0x4D)}},
@@ -49,7 +50,10 @@ TEST_F(ConsoleKeyboard, TerminalBytesBecomePcKeys) {
       {"home end", "\x1b[H\x1b[F\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
        {Ext(0x47), Ext(0x4F), Ext(0x47), Ext(0x4F), Ext(0x47), Ext(0x4F)}},
       {"ins del pgup pgdn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {Ext(0x52), Ext(0x53), Ext(0x49), Ext(0x51)}},
-      {"modified keys", "\x1b[1;5A\x1b[1;2P\x1b[21;5~", {Ext(0x48), Ext(0x3B), Ext(0x44)}},
+      {"xterm modified keys", "\x1b[1;5A\x1b[1;2P\x1b[21;5~\x1b[21;3~\x1b[1;5D\x1b[3;5~\x1b[1;2A",
+       {Ext(0x8D), Ext(0x54), Ext(0x67), Ext(0x71), Ext(0x73), Ext(0x93), Ext(0x48)}},
+      {"ss3 modified F1", "\x1bO5P\x1bO2S", {Ext(0x5E), Ext(0x57)}},
+      {"shift F11 and ctrl F12", "\x1b[23;2~\x1b[24;5~", {Ext(0x87), Ext(0x8A)}},
       {"keypad enter", "\x1bOM", {"\r"}},
       {"unknown sequences swallowed", "\x1b[99~x\x1b[?1;2cy\x1b[200~z\x1b[I", {"x", "y", "z"}},
       {"utf-8 with a cp437 byte", "\xc3\xa9\xe2\x96\x91", {"\x82", "\xb0"}},
@@ -105,10 +109,10 @@ TEST_F(ConsoleKeyboard, EveryByteGivesWellFormedKeys) {
 
 TEST_F(ConsoleKeyboard, ArmedKeysAreTrappedAndCounted) {
   hw::KeyboardTrap(0x44, true);
-  hw::testing::TypeOnConsole("a\x1b[21~b");
+  hw::testing::TypeOnConsole("a\x1b[21~b\x1b[21;5~");  // Ctrl-F10 is another key
   hw::testing::PressKey(Ext(0x44));
   hw::testing::PressKey(Ext(0x41));  // F7 not armed: an ordinary key
-  EXPECT_EQ(Drain(), (std::vector<std::string>{"a", "b", Ext(0x41)}));
+  EXPECT_EQ(Drain(), (std::vector<std::string>{"a", "b", Ext(0x67), Ext(0x41)}));
   EXPECT_TRUE(hw::TakeTrappedKey(0x44));
   EXPECT_TRUE(hw::TakeTrappedKey(0x44));
   EXPECT_FALSE(hw::TakeTrappedKey(0x44));
