@@ -1,0 +1,227 @@
+// The caller on real descriptors: a socket handed over as fd:N (raw and telnet), tcp: and
+// listen: sockets, a pty as a serial device, and the carrier following the caller's side.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "driver/hardware/machine.h"
+#include "driver/hardware/machine_loop.h"
+#include "line_test_fixture.h"
+
+namespace {
+
+using line_test::LineTest;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kDeadline = std::chrono::seconds(10);
+
+class LineTransport : public LineTest {
+ protected:
+  void SetUp() override {
+    LineTest::SetUp();
+    unsetenv("TRIWAVES_LINE");
+    setenv("TRIWAVES_TELNET", "0", 1);
+  }
+  void TearDown() override {
+    LineTest::TearDown();
+    for (int fd : fds_) close(fd);
+    unsetenv("TRIWAVES_TELNET");
+  }
+  // A socket pair: the door's end as fd:N, the caller's end returned.
+  int CallerSocket() {
+    int pair[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    fds_.push_back(pair[1]);
+    doorFd_ = pair[0];
+    fds_.push_back(pair[0]);
+    EXPECT_EQ(hw::ConnectLine(1, "fd:" + std::to_string(pair[0])), 0);
+    OpenPort(1, 0, 8, 0, 38400, 3);
+    SetCarrierMode(1);
+    return pair[1];
+  }
+  // Lets the machine run until `done` holds or the deadline passes.
+  static bool RunUntil(const std::function<bool()>& done) {
+    auto end = Clock::now() + kDeadline;
+    while (!done()) {
+      if (Clock::now() > end) return false;
+      hw::MachineSleep(0.01);
+    }
+    return true;
+  }
+  // Reads what the door sent until `count` bytes came, running the machine meanwhile.
+  static std::string CallerReads(int fd, std::size_t count) {
+    std::string got;
+    RunUntil([&] {
+      char buffer[4096];
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+      }
+      return got.size() >= count;
+    });
+    return got;
+  }
+  // Runs the machine until the door has read everything the caller wrote.
+  bool DoorReadEverything() {
+    return RunUntil([this] {
+      int waiting = 0;
+      ioctl(doorFd_, FIONREAD, &waiting);
+      return waiting == 0;
+    });
+  }
+  static void CallerWrites(int fd, const std::string& bytes) {
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  }
+  std::vector<int> fds_;
+  int doorFd_ = -1;
+};
+
+TEST_F(LineTransport, SocketCarriesBothWaysAndItsCloseDropsTheCarrier) {
+  int caller = CallerSocket();
+  SendString("hello");
+  EXPECT_EQ(CallerReads(caller, 5), "hello");
+  CallerWrites(caller, "abc");
+  EXPECT_TRUE(RunUntil([] { return RingCountNow() == 3; }));
+  EXPECT_EQ(CarrierLost(), 0);
+  CallerWrites(caller, "de");
+  shutdown(caller, SHUT_RDWR);
+  EXPECT_TRUE(RunUntil([] { return RingCountNow() == 5; }));
+  EXPECT_EQ(CarrierLost(), 0) << "the carrier lasts while received bytes wait for the door";
+  EXPECT_EQ(ReadAll(), "abcde");
+  EXPECT_TRUE(RunUntil([] { return CarrierLost() == 1; }));
+}
+
+TEST_F(LineTransport, MegabyteToASlowCallerArrivesWholeWithoutLoss) {
+  int caller = CallerSocket();
+  std::string text;
+  for (int i = 0; i < 1 << 20; ++i) text += static_cast<char>(((i * 31 + i / 4096) & 0x7F) | 0x20);
+  std::string got;
+  std::atomic<bool> finished{false};
+  std::thread reader([&] {
+    char buffer[65536];
+    while (got.size() < text.size()) {
+      pollfd p{caller, POLLIN, 0};
+      if (poll(&p, 1, 10000) <= 0) break;
+      ssize_t n = recv(caller, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    finished = true;
+  });
+  SendString(text);  // far more than the socket holds: the door waits on THRE as the caller reads
+  RunUntil([&] { return finished.load(); });
+  reader.join();
+  EXPECT_EQ(got.size(), text.size());
+  EXPECT_TRUE(got == text);
+}
+
+TEST_F(LineTransport, TelnetIsSpokenOnAnInheritedSocket) {
+  unsetenv("TRIWAVES_TELNET");
+  int caller = CallerSocket();
+  const std::string greeting("\xFF\xFB\x01\xFF\xFB\x03\xFF\xFB\x00\xFF\xFD\x03\xFF\xFD\x00", 15);
+  EXPECT_EQ(CallerReads(caller, greeting.size()), greeting);
+  CallerWrites(caller, std::string("\xFF\xFD\x01" "a\r\n\xFF\xFF" "\xFF\xFB\x18", 11));
+  EXPECT_TRUE(RunUntil([] { return RingCountNow() == 3; }));
+  EXPECT_EQ(ReadAll(), "a\r\xFF");
+  EXPECT_EQ(CallerReads(caller, 3), "\xFF\xFE\x18") << "terminal type refused";
+  CallerWrites(caller, std::string("\xFF\xFD\x00", 3));  // binary agreed: no CR padding
+  ASSERT_TRUE(DoorReadEverything());
+  SendString("\xFF\n\r");
+  EXPECT_EQ(CallerReads(caller, 4), "\xFF\xFF\n\r");
+}
+
+TEST_F(LineTransport, TcpConnectsToTheBbsSocket) {
+  int server = socket(AF_INET, SOCK_STREAM, 0);
+  fds_.push_back(server);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(server, 1), 0);
+  socklen_t length = sizeof address;
+  getsockname(server, reinterpret_cast<sockaddr*>(&address), &length);
+  setenv("TRIWAVES_LINE", ("tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port))).c_str(), 1);
+  ASSERT_EQ(hw::ConnectLine(1, "fd:0"), 0) << "TRIWAVES_LINE wins over the hint";
+  int caller = accept(server, nullptr, nullptr);
+  fds_.push_back(caller);
+  OpenPort(1, 0, 8, 0, 0, 3);
+  SendString("hi");
+  EXPECT_EQ(CallerReads(caller, 2), "hi");
+  CallerWrites(caller, "k");
+  EXPECT_TRUE(RunUntil([] { return RingCountNow() == 1; }));
+  close(caller);
+  fds_.pop_back();
+  ReadAll();
+  EXPECT_TRUE(RunUntil([] { return CarrierLost() == 1; }));
+}
+
+TEST_F(LineTransport, ListenTakesOneCaller) {
+  // A free port: bind to 0, read it back, let it go.
+  int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  close(probe);
+  int port = ntohs(address.sin_port);
+  int caller = socket(AF_INET, SOCK_STREAM, 0);
+  fds_.push_back(caller);
+  std::thread dialler([&] {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      if (connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  int result = hw::ConnectLine(1, "listen:127.0.0.1:" + std::to_string(port));
+  dialler.join();
+  ASSERT_EQ(result, 0);
+  OpenPort(1, 0, 8, 0, 0, 3);
+  SendString("welcome");
+  EXPECT_EQ(CallerReads(caller, 7), "welcome");
+}
+
+TEST_F(LineTransport, PtyAsASerialDeviceTakesTheRateFromTheUart) {
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  fds_.push_back(master);
+  fds_.push_back(slave);
+  ASSERT_EQ(hw::ConnectLine(2, name), 0);
+  OpenPort(2, 0, 7, 2, 9600, 3);
+  termios t{};
+  ASSERT_EQ(tcgetattr(slave, &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));  // a pty keeps CS8 and no parity
+  EXPECT_EQ(t.c_lflag & (ECHO | ICANON), 0u);
+  SendString("ok");
+  EXPECT_EQ(CallerReads(master, 2), "ok");
+  ClosePort();
+  ASSERT_EQ(tcgetattr(slave, &t), 0);
+  EXPECT_NE(cfgetospeed(&t), static_cast<speed_t>(B9600)) << "the device's own settings are back";
+}
+
+TEST_F(LineTransport, AnUnopenableLineIsADeviceIoError) {
+  const char* specs[] = {"fd:987", "fd:x", "tcp:127.0.0.1:1", "tcp:nohostport", "/nonexistent/ttyS9"};
+  for (const char* spec : specs) {
+    SCOPED_TRACE(spec);
+    hw::ResetLineHardware();
+    EXPECT_EQ(hw::ConnectLine(1, spec), 57);
+  }
+  EXPECT_EQ(hw::ConnectLine(5, "fd:1"), 57);
+}
+
+}  // namespace
