@@ -16,8 +16,7 @@
 namespace hw {
 namespace {
 
-constexpr std::uint16_t kComBase[kComPorts] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-// The cards' IRQ jumpers as a PC ships them: COM1 and COM3 on IRQ 4, COM2 and COM4 on IRQ 3.
+// The cards at 0x3F8, 0x2F8, 0x3E8, 0x2E8 with their IRQ jumpers as a PC ships them: COM1 and COM3 on IRQ 4, COM2 and COM4 on IRQ 3.
 constexpr int kComIrq[kComPorts] = {4, 3, 4, 3};
 
 // A status register read again and again with nothing changing on the line, for longer than a
@@ -45,11 +44,17 @@ bool gLoopHooked = false;
 std::vector<BusAccess>* gTrace = nullptr;
 
 Uart8250* UartAt(std::uint16_t port) {
-  std::uint16_t base = port & 0xFFF8;
-  for (int i = 0; i < kComPorts; ++i)
-    if (kComBase[i] == base) return &gUarts[i];
-  return nullptr;
+  switch (port & 0xFFF8) {
+    case 0x3F8: return &gUarts[0];
+    case 0x2F8: return &gUarts[1];
+    case 0x3E8: return &gUarts[2];
+    case 0x2E8: return &gUarts[3];
+    default: return nullptr;
+  }
 }
+
+// The CPU would take an interrupt now.
+inline bool InterruptDue() { return gDisableDepth == 0 && !gInHandler && PicMayInterrupt(); }
 
 bool IsPicPort(std::uint16_t port) { return port == 0x20 || port == 0x21; }
 
@@ -84,9 +89,11 @@ void WaitForLine() {
     MachineSleep(kLineWaitSeconds);
 }
 
-void NoteStatusRead() {
-  if (++gQuietStatusReads < kQuietReadsPerLook) return;
+// `blocked`: the value itself says the driver cannot go on (THRE or CTS clear), so there is no
+// need to spin before sleeping.
+[[gnu::noinline]] void StatusLook(bool blocked) {
   gQuietStatusReads = 0;
+  if (blocked) gLineWaiting = true;
   if (!gLineWaiting) {
     double now = SpinClock();
     if (gQuietSince == 0) gQuietSince = now;
@@ -94,6 +101,10 @@ void NoteStatusRead() {
     gLineWaiting = true;
   }
   WaitForLine();
+}
+
+void NoteStatusRead(bool blocked) {
+  if (++gQuietStatusReads >= kQuietReadsPerLook) StatusLook(blocked);
 }
 
 void BeforeSleep(void*) {
@@ -107,33 +118,87 @@ void BeforeSleep(void*) {
 
 void AfterEvents(void*) { DeliverInterrupts(); }
 
-}  // namespace
-
-std::uint8_t PortIn(std::uint16_t port) {
+// The general path of a port access: every register, the PIC, the trace.
+[[gnu::noinline]] std::uint8_t PortInSlow(std::uint16_t port) {
   std::uint8_t value = 0xFF;  // nothing answers: the bus floats high
   if (Uart8250* u = UartAt(port)) {
     int offset = port & 7;
     value = UartRead(*u, offset);
-    if (offset == uart::kLsr || offset == uart::kMsr || offset == uart::kIir)
-      NoteStatusRead();
+    if (offset == uart::kLsr)
+      NoteStatusRead(!(value & uart::kLsrThre));
+    else if (offset == uart::kMsr)
+      NoteStatusRead(!(value & uart::kMsrCts));
+    else if (offset == uart::kIir)
+      NoteStatusRead(false);
     else
       QuietRunEnds();
   } else if (IsPicPort(port)) {
     value = PicRead(port);
   }
   if (gTrace) gTrace->push_back({false, port, value});
-  DeliverInterrupts();
+  if (InterruptDue()) DeliverInterrupts();
   return value;
 }
 
-void PortOut(std::uint16_t port, std::uint8_t value) {
+[[gnu::noinline]] void PortOutSlow(std::uint16_t port, std::uint8_t value) {
   QuietRunEnds();
   if (gTrace) gTrace->push_back({true, port, value});
   if (Uart8250* u = UartAt(port))
     UartWrite(*u, port & 7, value);
   else if (IsPicPort(port))
     PicWrite(port, value);
-  DeliverInterrupts();
+  if (InterruptDue()) DeliverInterrupts();
+}
+
+// A byte sent costs a few status reads and one THR write, so those have a short path of their
+// own. It does what UartRead and UartWrite do when the read clears nothing and the byte simply
+// joins the wire's buffer with room to spare and no THRE interrupt enabled.
+bool FastStatusRead(const Uart8250& u, int offset, std::uint8_t& value, bool& blocked) {
+  if (offset == uart::kLsr) {
+    value = u.lsr;
+    blocked = !(value & uart::kLsrThre);
+    return !(value & uart::kLsrErrors);
+  }
+  if (offset == uart::kMsr) {
+    value = u.msr;
+    blocked = !(value & uart::kMsrCts);
+    return !(value & uart::kMsrDeltas);
+  }
+  return false;
+}
+
+bool FastThrWrite(Uart8250& u, std::uint8_t value) {
+  Wire* wire = u.wire;
+  if ((u.lcr & uart::kLcrDlab) || (u.mcr & uart::kMcrLoop) || (u.ier & uart::kIerThre) || !wire ||
+      !wire->HasRoomFor(2))
+    return false;
+  u.thr = value;
+  wire->Transmit(value);
+  u.lsr = static_cast<std::uint8_t>(u.lsr & ~uart::kLsrTemt);  // THRE stays: the byte moved on
+  u.thrEmptyPending = true;
+  return true;
+}
+
+}  // namespace
+
+std::uint8_t PortIn(std::uint16_t port) {
+  Uart8250* u = UartAt(port);
+  std::uint8_t value;
+  bool blocked;
+  if (!u || gTrace || !FastStatusRead(*u, port & 7, value, blocked)) return PortInSlow(port);
+  if (++gQuietStatusReads >= kQuietReadsPerLook) StatusLook(blocked);
+  if (InterruptDue()) DeliverInterrupts();
+  return value;
+}
+
+void PortOut(std::uint16_t port, std::uint8_t value) {
+  Uart8250* u = UartAt(port);
+  if (!u || gTrace || (port & 7) != uart::kRbrThr || !FastThrWrite(*u, value)) {
+    PortOutSlow(port, value);
+    return;
+  }
+  QuietRunEnds();
+  if (InterruptDue()) DeliverInterrupts();
 }
 
 InterruptHandler GetVector(std::uint8_t vector) { return gVectors[vector]; }
@@ -143,7 +208,7 @@ void DisableInterrupts() { ++gDisableDepth; }
 
 void EnableInterrupts() {
   if (gDisableDepth > 0) --gDisableDepth;
-  DeliverInterrupts();
+  if (InterruptDue()) DeliverInterrupts();
 }
 
 void DeliverInterrupts() {

@@ -5,9 +5,12 @@
 #include "driver/hardware/pic8259.h"
 
 namespace hw {
+
+Pic8259 gPicState;
+
 namespace {
 
-Pic8259 gPic;
+Pic8259& gPic = gPicState;
 
 constexpr std::uint16_t kCommandPort = 0x20;
 constexpr std::uint8_t kNonSpecificEoi = 0x20;
@@ -64,7 +67,7 @@ void PicWrite(std::uint16_t port, std::uint8_t value) {
 }
 
 int PicPendingIrq() {
-  if (gPic.isr != 0) return -1;
+  if (!PicMayInterrupt()) return -1;
   return HighestPriority(static_cast<std::uint8_t>(gPic.irr & ~gPic.imr));
 }
 

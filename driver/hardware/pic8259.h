@@ -15,6 +15,9 @@ struct Pic8259 {
 };
 
 Pic8259& ThePic();
+extern Pic8259 gPicState;
+// Cheap test on every port access: could PicPendingIrq find anything?
+inline bool PicMayInterrupt() { return gPicState.isr == 0 && (gPicState.irr & ~gPicState.imr) != 0; }
 void PicReset();
 // A device's interrupt output changed level.
 void PicSetInput(int irq, bool high);

@@ -172,21 +172,26 @@ void UartWireChanged(Uart8250& u) {
 std::uint8_t UartRead(Uart8250& u, int offset) {
   std::uint8_t value = 0xFF;
   switch (offset) {
-    case kRbrThr: value = Dlab(u) ? u.dll : ReadRbr(u); break;
-    case kIer: value = Dlab(u) ? u.dlm : u.ier; break;
+    case kRbrThr:
+      if (Dlab(u)) return u.dll;
+      value = ReadRbr(u);
+      break;
+    case kIer: return Dlab(u) ? u.dlm : u.ier;
     case kIir: value = ReadIir(u); break;
-    case kLcr: value = u.lcr; break;
-    case kMcr: value = u.mcr; break;
+    case kLcr: return u.lcr;
+    case kMcr: return u.mcr;
     case kLsr:
       value = u.lsr;
+      if (!(value & kLsrErrors)) return value;  // nothing to clear: nothing changes
       u.lsr &= static_cast<std::uint8_t>(~kLsrErrors);  // reading LSR clears OE, PE, FE, BI
       break;
     case kMsr:
       value = u.msr;
+      if (!(value & kMsrDeltas)) return value;
       u.msr &= static_cast<std::uint8_t>(~kMsrDeltas);  // reading MSR clears the deltas
       break;
-    case kScr: value = u.scr; break;
-    default: break;
+    case kScr: return u.scr;
+    default: return value;
   }
   UartUpdateInterrupt(u);
   return value;

@@ -38,6 +38,7 @@ class Wire {
 
   // --- sending ---
   bool CanTransmit() const { return transmitLen_ < kWireTransmitCapacity; }
+  bool HasRoomFor(std::size_t bytes) const { return transmitLen_ + bytes <= kWireTransmitCapacity; }
   void Transmit(std::uint8_t b) {
     if (dead_) return;  // nobody listens any more
     transmit_[transmitLen_++] = b;
