@@ -7,9 +7,39 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "driver/hardware/line_hardware.h"
 
 namespace hw {
 namespace {
+
+// What a crash must put back, as plain data written before the modes change. One line at a
+// time uses the door's own descriptors (stdio or fd:N), so one record is enough.
+struct CrashRecord {
+  termios terminal;
+  volatile sig_atomic_t terminalFd = -1;
+  volatile sig_atomic_t flagsFd[2] = {-1, -1};
+  int flags[2] = {0, 0};
+};
+CrashRecord gCrash;
+
+void RestoreAtExit() { RestoreLinesSignalSafe(); }
+
+void RegisterExitRestore() {
+  static bool registered = false;
+  if (!registered) registered = std::atexit(RestoreAtExit) == 0;
+}
+
+void RecordFlags(int fd, int flags) {
+  for (int i = 0; i < 2; ++i)
+    if (gCrash.flagsFd[i] < 0) {
+      gCrash.flags[i] = flags;
+      gCrash.flagsFd[i] = fd;
+      return;
+    }
+}
 
 bool IsSocket(int fd) {
   struct stat st {};
@@ -36,7 +66,10 @@ void FdTransport::MakeNonBlocking(int fd, int& savedFlags) {
   int flags = fcntl(fd, F_GETFL);
   if (flags < 0) return;
   savedFlags = flags;
-  if (!(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  if (flags & O_NONBLOCK) return;
+  RegisterExitRestore();
+  RecordFlags(fd, flags);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
 IoResult FdTransport::Read(std::uint8_t* buffer, std::size_t size) {
@@ -66,6 +99,9 @@ IoResult FdTransport::Write(const std::uint8_t* bytes, std::size_t size) {
 void FdTransport::MakeTerminalRaw() {
   if (!isatty(readFd_) || tcgetattr(readFd_, &savedTerminal_) != 0) return;
   terminalSaved_ = true;
+  RegisterExitRestore();
+  gCrash.terminal = savedTerminal_;
+  gCrash.terminalFd = readFd_;
   termios raw = savedTerminal_;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the door sends its own LF CR
@@ -82,10 +118,19 @@ void FdTransport::Release() {
   if (terminalSaved_) tcsetattr(readFd_, TCSADRAIN, &savedTerminal_);
   if (savedReadFlags_ >= 0) fcntl(readFd_, F_SETFL, savedReadFlags_);
   if (savedWriteFlags_ >= 0) fcntl(writeFd_, F_SETFL, savedWriteFlags_);
+  gCrash.terminalFd = -1;  // put back already: a later crash leaves them alone
+  gCrash.flagsFd[0] = -1;
+  gCrash.flagsFd[1] = -1;
   if (owned_) {
     close(readFd_);
     if (writeFd_ != readFd_) close(writeFd_);
   }
+}
+
+void RestoreLinesSignalSafe() {
+  if (gCrash.terminalFd >= 0) tcsetattr(gCrash.terminalFd, TCSANOW, &gCrash.terminal);
+  for (int i = 0; i < 2; ++i)
+    if (gCrash.flagsFd[i] >= 0) fcntl(gCrash.flagsFd[i], F_SETFL, gCrash.flags[i]);
 }
 
 std::unique_ptr<Transport> OpenStdioTransport() {

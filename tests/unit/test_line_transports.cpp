@@ -214,6 +214,32 @@ TEST_F(LineTransport, PtyAsASerialDeviceTakesTheRateFromTheUart) {
   EXPECT_NE(cfgetospeed(&t), static_cast<speed_t>(B9600)) << "the device's own settings are back";
 }
 
+// The caller's pty on stdin: raw while the door runs, as it was once the line is released.
+TEST_F(LineTransport, TerminalOnStdinIsRawUntilTheLineIsReleased) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  fds_.push_back(master);
+  fds_.push_back(slave);
+  int savedStdin = dup(STDIN_FILENO);
+  ASSERT_GE(dup2(slave, STDIN_FILENO), 0);
+  termios before{};
+  tcgetattr(slave, &before);
+  ASSERT_EQ(hw::ConnectLine(1, ""), 0);  // no hint, no TRIWAVES_LINE: stdio
+  termios raw{};
+  tcgetattr(slave, &raw);
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u);
+  EXPECT_EQ(raw.c_iflag & ICRNL, 0u);
+  EXPECT_NE(fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK, 0);
+  hw::ReleaseLines();
+  termios after{};
+  tcgetattr(slave, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK, 0);
+  dup2(savedStdin, STDIN_FILENO);
+  close(savedStdin);
+}
+
 TEST_F(LineTransport, AnUnopenableLineIsADeviceIoError) {
   const char* specs[] = {"fd:987", "fd:x", "tcp:127.0.0.1:1", "tcp:nohostport", "/nonexistent/ttyS9"};
   for (const char* spec : specs) {
