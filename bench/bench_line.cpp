@@ -14,10 +14,12 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "driver/hardware/line_cabling.h"
 #include "driver/hardware/line_hardware.h"
 #include "driver/hardware/machine.h"
+#include "driver/hardware/machine_loop.h"
 #include "driver/hardware/testing.h"
 #include "driver/serial_port.h"
 
@@ -129,6 +131,35 @@ void PlainWrites(const std::string& text, int rounds) {
   Report("plain write(2), 16 KiB chunks", cpu, wall, text.size() * rounds);
 }
 
+// The caller sends XOFF, and XON two seconds later: the door's CPU while SendString waits.
+void XoffWait() {
+  int pair[2];
+  socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
+  hw::testing::ResetMachine();
+  ResetSerialPort();
+  setenv("TRIWAVES_TELNET", "0", 1);
+  hw::ConnectLine(1, "fd:" + std::to_string(pair[0]));
+  OpenPort(1, 0, 8, 0, 38400, 3);
+  SetCarrierMode(1);
+  if (write(pair[1], "\x13", 1) != 1) return;
+  hw::MachineSleep(0.05);  // the XOFF comes in
+  std::thread caller([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    if (write(pair[1], "\x11", 1) != 1) return;
+  });
+  auto start = std::chrono::steady_clock::now();
+  double cpu = CpuSeconds();
+  SendString("held");
+  cpu = CpuSeconds() - cpu;
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  caller.join();
+  std::printf("waiting %.2f s for XON took %.2f ms CPU (%.3f %% of a core)\n", wall, cpu * 1e3, cpu / wall * 100);
+  ClosePort();
+  hw::ResetLineHardware();
+  close(pair[0]);
+  close(pair[1]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,6 +170,7 @@ int main(int argc, char** argv) {
   PlainWrites(graph, rounds);
   DoorSends(graph, rounds, false);
   DoorSends(graph, rounds, true);
+  XoffWait();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak resident memory: %ld KiB\n", usage.ru_maxrss);

@@ -40,6 +40,7 @@ bool gInHandler = false;
 int gQuietStatusReads = 0;
 double gQuietSince = 0;    // when the current run of quiet status reads began; 0: none yet
 bool gLineWaiting = false;  // the run lasted past the spin: every look sleeps
+bool gSleepingForLine = false;  // the machine sleeps on behalf of a line wait
 bool gLoopHooked = false;
 std::vector<BusAccess>* gTrace = nullptr;
 
@@ -83,10 +84,13 @@ void WaitForLine() {
   for (int com = 1; com <= kComPorts; ++com)
     if (Wire* wire = ComWire(com)) moved = wire->Flush() | wire->RefreshModemLines() | moved;
   if (moved) return;
-  if (gInHandler)
+  if (gInHandler) {
     PollWiresDirectly();
-  else
+  } else {
+    gSleepingForLine = true;
     MachineSleep(kLineWaitSeconds);
+    gSleepingForLine = false;
+  }
 }
 
 // `blocked`: the value itself says the driver cannot go on (THRE or CTS clear), so there is no
@@ -107,8 +111,10 @@ void NoteStatusRead(bool blocked) {
   if (++gQuietStatusReads >= kQuietReadsPerLook) StatusLook(blocked);
 }
 
+// A sleep of the door's own (a prompt, a pause) ends a run of quiet status reads; the sleeps of a
+// line wait do not, or every one would start with a spin again.
 void BeforeSleep(void*) {
-  QuietRunEnds();
+  if (!gSleepingForLine) QuietRunEnds();
   for (int com = 1; com <= kComPorts; ++com)
     if (Wire* wire = ComWire(com)) {
       wire->Flush();
