@@ -115,7 +115,10 @@ void StoreReceived(std::uint8_t c) {
     gPort.overruns.fetch_add(1, std::memory_order_relaxed);
     return;
   }
+  // The end of the ring wraps to the start just before the position is used. Wrapping it for a
+  // byte that is not stored would make a ring read to its very end look full of old bytes.
   int w = gPort.writePos.load(std::memory_order_relaxed);
+  if (w == kRingSize) w = 0;
   gPort.ring[w] = c;
   gPort.writePos.store(w + 1, std::memory_order_release);
   gPort.ringCount.fetch_add(1, std::memory_order_acq_rel);
@@ -196,7 +199,6 @@ void ClosePort() {
 
 void ReceiveInterrupt() {
   hw::PortOut(kPicCommand, kEndOfInterrupt);
-  if (gPort.writePos.load(std::memory_order_relaxed) == kRingSize) gPort.writePos.store(0, std::memory_order_relaxed);
   std::uint8_t c = hw::PortIn(gPort.reg.rbr);  // exactly one byte per interrupt
   bool control = false;
   if (gPort.fields.XonXoffFlow) {

@@ -53,6 +53,21 @@ TEST_F(SerialReceive, BytesWrittenAcrossTheEndOfTheRingComeOutInOrder) {
   EXPECT_EQ(ReadAll(), second);
 }
 
+// Regression: wrapping the write position for an XON that is not stored made an empty ring, read
+// to its very end, report a stale byte and a count of -1.
+TEST_F(SerialReceive, FlowByteAfterAFullTurnOfTheRingLeavesItEmpty) {
+  Open(1);
+  hw::testing::CallerSends(1, Bytes(1500));
+  ReadAll();
+  hw::testing::CallerSends(1, Bytes(548));  // read position now at the very end of the ring
+  ReadAll();
+  hw::testing::CallerSends(1, "\x11");
+  EXPECT_EQ(InputReady(), 0);
+  EXPECT_EQ(RingCountNow(), 0);
+  hw::testing::CallerSends(1, "z");
+  EXPECT_EQ(ReadAll(), "z");
+}
+
 TEST_F(SerialReceive, OneXoffAbove1536AndOneXonBelow512) {
   Open(1);
   hw::testing::CallerSends(1, Bytes(1536));
