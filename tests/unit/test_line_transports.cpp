@@ -128,6 +128,41 @@ TEST_F(LineTransport, MegabyteToASlowCallerArrivesWholeWithoutLoss) {
   EXPECT_TRUE(got == text);
 }
 
+// The caller pastes a megabyte while the door is busy: the wire stops reading, the socket holds
+// the rest, RTS holds the wire, and everything arrives once the door reads again.
+TEST_F(LineTransport, MegabyteFromTheCallerWhileTheDoorIsBusyArrivesWholeAndInOrder) {
+  int caller = CallerSocket();
+  std::string burst;
+  for (int i = 0; i < 1 << 20; ++i) burst += static_cast<char>(((i * 13 + i / 1000) & 0x7F) | 0x20);
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    std::size_t at = 0;
+    while (at < burst.size()) {
+      ssize_t n = send(caller, burst.data() + at, burst.size() - at, 0);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    written = at == burst.size();
+  });
+  // Busy: nothing is served until more than the wire takes in at once waits in the socket.
+  auto end = Clock::now() + kDeadline;
+  for (int waiting = 0; waiting < 100000 && Clock::now() < end;) {
+    ioctl(doorFd_, FIONREAD, &waiting);
+    std::this_thread::yield();
+  }
+  std::string got;
+  got.reserve(burst.size());
+  RunUntil([&] {
+    while (InputReady()) got += static_cast<char>(ReadByte());
+    return got.size() >= burst.size();
+  });
+  writer.join();
+  EXPECT_TRUE(written.load());
+  EXPECT_EQ(got.size(), burst.size());
+  EXPECT_TRUE(got == burst);
+  EXPECT_EQ(RingOverrunsNow(), 0);
+}
+
 TEST_F(LineTransport, TelnetIsSpokenOnAnInheritedSocket) {
   unsetenv("TRIWAVES_TELNET");
   int caller = CallerSocket();
