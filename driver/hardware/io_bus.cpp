@@ -239,9 +239,9 @@ bool InInterruptHandler() { return gInHandler; }
 
 Uart8250& ComUart(int comNumber) { return gUarts[static_cast<std::size_t>(comNumber - 1)]; }
 
-void LineProgress() {
+void LineProgress(bool forTheDoor) {
   QuietRunEnds();
-  NoteActivity();
+  if (forTheDoor) NoteActivity();
 }
 
 void HookLineIntoLoop() {

@@ -72,7 +72,7 @@ void Wire::Plug(Uart8250* uart) {
   RefreshModemLines();
   Flush();
   UpdatePollSources();
-  Changed();
+  Changed(true);
 }
 
 std::uint8_t Wire::TakeInput() {
@@ -92,7 +92,7 @@ void Wire::Feed(const std::string& bytes) {
     receivePos_ = 0;
   }
   received_ += bytes;
-  Changed();
+  Changed(true);
 }
 
 void Wire::HandleReadResult(IoResult result, const std::uint8_t* data) {
@@ -163,7 +163,7 @@ bool Wire::Flush() {
     moved = true;
   }
   UpdatePollSources();
-  if (moved || tookThr) Changed();
+  if (moved || tookThr) Changed(false);
   return moved || tookThr;
 }
 
@@ -184,7 +184,7 @@ void Wire::DropCarrierOnly() {
   if (hungUp_) return;
   hungUp_ = true;
   UpdatePollSources();
-  Changed();
+  Changed(true);
 }
 
 void Wire::HangUp() {
@@ -195,7 +195,7 @@ void Wire::HangUp() {
   pending_.clear();
   pendingPos_ = 0;
   UpdatePollSources();
-  Changed();
+  Changed(true);
 }
 
 bool Wire::RefreshModemLines() {
@@ -203,7 +203,7 @@ bool Wire::RefreshModemLines() {
   if (released_ || !transport_->ReadModemLines(lines)) return false;
   bool changed = lines.cts != modem_.cts || lines.dsr != modem_.dsr || lines.dcd != modem_.dcd;
   modem_ = lines;
-  if (changed) Changed();
+  if (changed) Changed(true);
   return changed;
 }
 
@@ -239,9 +239,9 @@ void Wire::UpdatePollSources() {
   Watch(writeFd, wantWrite, OnWritable, this, writeSource_, writeEvents_);
 }
 
-void Wire::Changed() {
+void Wire::Changed(bool forTheDoor) {
   if (uart_) UartWireChanged(*uart_);
-  LineProgress();
+  LineProgress(forTheDoor);
 }
 
 void Wire::Release() {

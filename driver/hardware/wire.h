@@ -75,7 +75,7 @@ class Wire {
   Transport* TheTransport() { return transport_.get(); }
 
  private:
-  void Changed();
+  void Changed(bool forTheDoor);
   void UpdatePollSources();
   void HandleReadResult(IoResult result, const std::uint8_t* data);
 
