@@ -6,9 +6,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <poll.h>
+
 #include <cerrno>
 #include <cstring>
 
+#include "driver/hardware/machine.h"
+#include "driver/hardware/machine_loop.h"
 #include "driver/hardware/transport_fd.h"
 
 namespace hw {
@@ -40,6 +45,25 @@ int ConnectTo(addrinfo* list) {
   return -1;
 }
 
+void CallerKnocks(void*, short) {}  // waking the machine is all it takes
+
+// Waits in the machine loop, so SIGTERM or SIGINT (the sysop giving up) still ends the wait.
+int AcceptOne(int server) {
+  fcntl(server, F_SETFL, fcntl(server, F_GETFL) | O_NONBLOCK);
+  int source = -1;
+  int fd = -1;
+  for (;;) {
+    fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
+    if (TerminationRequested()) break;
+    if (source < 0) source = AddPollSource(server, POLLIN, CallerKnocks, nullptr);
+    MachineSleep(1.0);
+  }
+  if (source >= 0) RemovePollSource(source);
+  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 int AcceptOneOn(addrinfo* list) {
   for (addrinfo* a = list; a; a = a->ai_next) {
     int server = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
@@ -50,9 +74,7 @@ int AcceptOneOn(addrinfo* list) {
       close(server);
       continue;
     }
-    int fd;
-    do fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    int fd = AcceptOne(server);
     close(server);
     return fd;
   }
