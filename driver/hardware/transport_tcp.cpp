@@ -35,17 +35,42 @@ void NoDelay(int fd) {
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
+void CallerKnocks(void*, short) {}  // waking the machine is all it takes
+
+// A connection in progress, waited for in the machine loop so that a termination request or a
+// BBS that never answers ends the wait.
+bool Connected(int fd) {
+  constexpr double kConnectSeconds = 30;
+  int source = AddPollSource(fd, POLLOUT, CallerKnocks, nullptr);
+  bool done = false;
+  for (double waited = 0; waited < kConnectSeconds && !TerminationRequested(); waited += 0.25) {
+    pollfd p{fd, POLLOUT, 0};
+    if (poll(&p, 1, 0) == 1) {
+      done = true;
+      break;
+    }
+    MachineSleep(0.25);
+  }
+  RemovePollSource(source);
+  int error = 0;
+  socklen_t length = sizeof error;
+  return done && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+}
+
 int ConnectTo(addrinfo* list) {
   for (addrinfo* a = list; a; a = a->ai_next) {
-    int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
     if (fd < 0) continue;
-    if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) return fd;
+    if (connect(fd, a->ai_addr, a->ai_addrlen) == 0 || (errno == EINPROGRESS && Connected(fd))) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    int saved = errno;
     close(fd);
+    errno = saved;
   }
   return -1;
 }
-
-void CallerKnocks(void*, short) {}  // waking the machine is all it takes
 
 // Waits in the machine loop, so SIGTERM or SIGINT (the sysop giving up) still ends the wait.
 int AcceptOne(int server) {
