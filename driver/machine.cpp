@@ -12,7 +12,10 @@ void StartMachine(bool localStart) {
 }
 
 // A caller on a socket the drop file names leaves stdin/stdout to the sysop.
-int ConnectCallerLine(int comNumber, const std::string& hint) {
+// On Linux no card has a real jumper: the virtual one follows the configured IRQ, so a
+// configuration written for another PC still gets the caller's keys.
+int ConnectCallerLine(int comNumber, const std::string& hint, int irq) {
+  hw::SetComIrqJumper(comNumber, irq);
   int error = hw::ConnectLine(comNumber, hint);
   if (error == 0) hw::AttachStdioConsoleBesideLine(hint);
   return error;

@@ -5,7 +5,9 @@
 #include <string>
 
 void StartMachine(bool localStart);
-int ConnectCallerLine(int comNumber, const std::string& hint);  // 0 or a run-time error code
+// Cables COM port comNumber to the caller's transport, its card jumpered to irq (0: the usual
+// line). Returns 0 or a run-time error code.
+int ConnectCallerLine(int comNumber, const std::string& hint, int irq = 0);
 void ShowConsoleOnStdio();
 bool ConsolePresent();
 bool TerminationRequested();

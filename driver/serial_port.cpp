@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "driver/hardware/hardware.h"
+#include "driver/hardware/machine.h"
 
 CarrierLostNotice CarrierLostHook = nullptr;
 
@@ -63,8 +64,11 @@ bool PortReady() { return gPort.fields.PortEnabled && gPort.fields.PortOpen; }
 
 bool CarrierPresent() { return (hw::PortIn(gPort.reg.msr) & kMsrDcd) != 0; }
 
-// Inside every send wait: a lost carrier abandons the byte unless carrier mode 0.
-bool AbandonForCarrier() { return !CarrierPresent() && gPort.fields.CarrierMode != 0; }
+// Inside every send wait: a lost carrier abandons the byte unless carrier mode 0. So does the
+// BBS asking the door to end (SIGTERM): a caller holding XOFF must not keep it from closing.
+bool AbandonForCarrier() {
+  return (!CarrierPresent() && gPort.fields.CarrierMode != 0) || hw::TerminationRequested();
+}
 
 void RaiseCarrierLost() {
   if (CarrierLostHook) CarrierLostHook();

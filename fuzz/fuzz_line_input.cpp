@@ -26,6 +26,7 @@ std::deque<std::string> gBursts;
 // left the sysop ends a chat (ESC) and sends the caller back (F10), so the run ends quickly.
 void SendNextBurst(void*) {
   if (gBursts.empty()) {
+    hw::testing::CallerSends(1, "\x11");  // XON: a caller who paused output lets it go on
     hw::testing::PressKey("\x1b");
     hw::testing::PressKey(std::string("\0\x44", 2));
     return;

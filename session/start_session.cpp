@@ -60,7 +60,7 @@ PortArguments RemotePort() {
   args.parity = 0;
   args.rate = RateOf(Caller(PortRate));
   args.flow = 3;  // XON/XOFF and RTS/CTS
-  Guarded([&] { return ConnectCallerLine(args.port, Session.LineHint); });
+  Guarded([&] { return ConnectCallerLine(args.port, Session.LineHint, args.irq); });
   return args;
 }
 

@@ -77,6 +77,13 @@ void ServiceLinesNow() {
   DeliverInterrupts();
 }
 
+void SetComIrqJumper(int comNumber, int irq) {
+  if (!ValidCom(comNumber) || irq < 1 || irq > 7) return;
+  Uart8250& u = ComUart(comNumber);
+  u.irq = irq;
+  UartUpdateInterrupt(u);
+}
+
 int ConnectLine(int comNumber, const std::string& hint) {
   if (!ValidCom(comNumber)) return kDeviceIoError;
   if (ComWire(comNumber)) return 0;  // already cabled (a test's memory wire)

@@ -20,6 +20,10 @@ void PowerOn(const MachineSetup& setup);
 // transport cannot be opened.
 int ConnectLine(int comNumber, const std::string& hint);
 
+// Sets the IRQ jumper of COM port comNumber's card (1..7; 0 keeps the card's usual line), so the
+// card interrupts on the line the configuration names, whatever that is.
+void SetComIrqJumper(int comNumber, int irq);
+
 // A local session started by a BBS: whoever is on stdin/stdout is the sysop.
 void AttachStdioConsole();
 // After the caller's line is connected: when that line is not stdin/stdout (TRIWAVES_LINE, else

@@ -97,6 +97,7 @@ void AppendCrashRecord(int signal) {
 
 void OnCrash(int signal) {
   RestoreConsoleTerminalSignalSafe();
+  RestoreLinesSignalSafe();  // a terminal used as the caller's line gets its modes back too
   AppendCrashRecord(signal);
   raise(signal);  // the handler was reset to the default on entry: this ends the process
 }
