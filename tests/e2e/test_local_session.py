@@ -73,6 +73,29 @@ class LocalSessionStartToQuit(unittest.TestCase):
             door.type(b"Q" + ENTER)
             self.assertEqual(door.wait_exit(), 0)
 
+    def test_a_smaller_or_resized_terminal_keeps_a_usable_screen(self):
+        with DoorDir() as d, Door(["LOCAL"], cwd=d.path) as door:
+            door.wait_for("Enter your name -=>")
+            door.type(b"Sysop" + ENTER)
+            door.wait_for("Press [Enter] to continue...")
+            def picture():  # the screen less the minutes-left field, which may tick meanwhile
+                rows = door.console.rows()
+                return rows[:23] + [rows[23][:75], rows[24]]
+
+            whole = picture()
+            # 60 x 20: the bottom of the screen stays in view, status line and prompt included.
+            door.resize(60, 20)
+            door.wait_until(lambda: door.console.row(20).startswith("\u2588<Local> <ANSI>"),
+                            "the status line on the last row of the smaller terminal")
+            self.assertTrue(door.console.contains("Press [Enter] to continue..."))
+            # Back to 80 x 25: the same screen as before, drawn whole again.
+            door.resize(80, 25)
+            door.wait_until(lambda: picture() == whole, "the whole screen again")
+            door.type(ENTER)
+            door.wait_for("Selection -=>")
+            door.type(b"Q" + ENTER)
+            self.assertEqual(door.wait_exit(), 0)
+
 
 if __name__ == "__main__":
     unittest.main()
