@@ -22,7 +22,7 @@ std::array<std::unique_ptr<Wire>, kComPorts> gWires;
 
 bool ValidCom(int comNumber) { return comNumber >= 1 && comNumber <= kComPorts; }
 
-std::string LineSpecification(const std::string& hint) {
+std::string LineSetting(const std::string& hint) {
   const char* line = std::getenv("TRIWAVES_LINE");
   if (line && *line) return line;
   if (!hint.empty()) return hint;
@@ -87,11 +87,11 @@ void SetComIrqJumper(int comNumber, int irq) {
 int ConnectLine(int comNumber, const std::string& hint) {
   if (!ValidCom(comNumber)) return kDeviceIoError;
   if (ComWire(comNumber)) return 0;  // already cabled (a test's memory wire)
-  std::string spec = LineSpecification(hint);
+  std::string setting = LineSetting(hint);
   std::string error;
-  std::unique_ptr<Transport> transport = OpenTransport(spec, error);
+  std::unique_ptr<Transport> transport = OpenTransport(setting, error);
   if (!transport) return kDeviceIoError;
-  PlugWire(comNumber, std::make_unique<Wire>(std::move(transport), SpecSpeaksTelnet(spec)));
+  PlugWire(comNumber, std::make_unique<Wire>(std::move(transport), LineSpeaksTelnet(setting)));
   return 0;
 }
 

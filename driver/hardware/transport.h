@@ -42,10 +42,10 @@ class Transport {
   virtual void Release() {}
 };
 
-// Opens the transport a line specification names (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT,
+// Opens the transport a line setting names (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT,
 // a device path). Null when it cannot be opened; `error` then says why, for the sysop.
-std::unique_ptr<Transport> OpenTransport(const std::string& spec, std::string& error);
-// Whether the specification's transport carries telnet unless TRIWAVES_TELNET=0.
-bool SpecSpeaksTelnet(const std::string& spec);
+std::unique_ptr<Transport> OpenTransport(const std::string& setting, std::string& error);
+// Whether the setting's transport carries telnet unless TRIWAVES_TELNET=0.
+bool LineSpeaksTelnet(const std::string& setting);
 
 }  // namespace hw

@@ -1,4 +1,4 @@
-// The line specification of TRIWAVES_LINE (or a drop file's hint) to a transport.
+// The line setting of TRIWAVES_LINE (or a drop file's hint) to a transport.
 #include <cstdlib>
 
 #include "driver/hardware/transport_fd.h"
@@ -20,25 +20,25 @@ bool ParseDescriptor(const std::string& digits, int& fd) {
 
 }  // namespace
 
-std::unique_ptr<Transport> OpenTransport(const std::string& spec, std::string& error) {
-  if (spec.empty() || spec == "stdio") return OpenStdioTransport();
-  if (StartsWith(spec, "fd:")) {
+std::unique_ptr<Transport> OpenTransport(const std::string& setting, std::string& error) {
+  if (setting.empty() || setting == "stdio") return OpenStdioTransport();
+  if (StartsWith(setting, "fd:")) {
     int fd = -1;
-    if (!ParseDescriptor(spec.substr(3), fd)) {
-      error = "not a descriptor number: " + spec;
+    if (!ParseDescriptor(setting.substr(3), fd)) {
+      error = "not a descriptor number: " + setting;
       return nullptr;
     }
     return OpenInheritedTransport(fd, error);
   }
-  if (StartsWith(spec, "tcp:")) return OpenTcpTransport(spec.substr(4), false, error);
-  if (StartsWith(spec, "listen:")) return OpenTcpTransport(spec.substr(7), true, error);
-  return OpenSerialDeviceTransport(spec, error);
+  if (StartsWith(setting, "tcp:")) return OpenTcpTransport(setting.substr(4), false, error);
+  if (StartsWith(setting, "listen:")) return OpenTcpTransport(setting.substr(7), true, error);
+  return OpenSerialDeviceTransport(setting, error);
 }
 
-bool SpecSpeaksTelnet(const std::string& spec) {
-  if (!(StartsWith(spec, "fd:") || StartsWith(spec, "tcp:") || StartsWith(spec, "listen:"))) return false;
-  const char* setting = std::getenv("TRIWAVES_TELNET");
-  return !(setting && std::string(setting) == "0");
+bool LineSpeaksTelnet(const std::string& setting) {
+  if (!(StartsWith(setting, "fd:") || StartsWith(setting, "tcp:") || StartsWith(setting, "listen:"))) return false;
+  const char* telnet = std::getenv("TRIWAVES_TELNET");
+  return !(telnet && std::string(telnet) == "0");
 }
 
 }  // namespace hw

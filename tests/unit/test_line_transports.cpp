@@ -276,11 +276,11 @@ TEST_F(LineTransport, TerminalOnStdinIsRawUntilTheLineIsReleased) {
 }
 
 TEST_F(LineTransport, AnUnopenableLineIsADeviceIoError) {
-  const char* specs[] = {"fd:987", "fd:x", "tcp:127.0.0.1:1", "tcp:nohostport", "/nonexistent/ttyS9"};
-  for (const char* spec : specs) {
-    SCOPED_TRACE(spec);
+  const char* badSettings[] = {"fd:987", "fd:x", "tcp:127.0.0.1:1", "tcp:nohostport", "/nonexistent/ttyS9"};
+  for (const char* setting : badSettings) {
+    SCOPED_TRACE(setting);
     hw::ResetLineHardware();
-    EXPECT_EQ(hw::ConnectLine(1, spec), 57);
+    EXPECT_EQ(hw::ConnectLine(1, setting), 57);
   }
   EXPECT_EQ(hw::ConnectLine(5, "fd:1"), 57);
 }
