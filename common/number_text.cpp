@@ -27,6 +27,13 @@ double ToSingleRange(double value) {
 // The plain digits of a number text, after the sign: "56.521", ".01", "1994".
 std::string UnsignedDigits(double magnitude) {
   if (magnitude == 0) return "0";
+  // Whole numbers of up to 7 digits (days, years, minutes: most of what the door writes) are
+  // their own digits; the scientific form below would give the same.
+  if (magnitude < 1e7 && magnitude == std::floor(magnitude)) {
+    char whole[8];
+    auto end = std::to_chars(whole, whole + sizeof whole, static_cast<long>(magnitude)).ptr;
+    return std::string(whole, end);
+  }
   // Scientific form with 7 significant digits does the rounding: "d.ddddddE+xx".
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,

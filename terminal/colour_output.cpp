@@ -44,11 +44,19 @@ void ColourPrintNow(std::string& text, int foreground, int background) {
   LocalSetColour(foreground, background);
   LocalPrint(text);
   if (CallerConnected()) {
-    if (Caller(AnsiFlag) == "TRUE")
-      Session.AnsiAttr = std::string(1, kEsc) + "[" + Session.AnsiAttr + "m";
-    else
-      Session.AnsiAttr.clear();
-    SendString(Session.RemotePrefix + Session.AnsiAttr + text);
+    // The caller's bytes are gathered into one string, sized once, as every print comes here.
+    std::string remote;
+    remote.reserve(Session.RemotePrefix.size() + Session.AnsiAttr.size() + text.size() + 3);
+    remote += Session.RemotePrefix;
+    if (Caller(AnsiFlag) == "TRUE") {
+      remote += kEsc;
+      remote += '[';
+      remote += Session.AnsiAttr;
+      remote += 'm';
+    }
+    Session.AnsiAttr.clear();
+    remote += text;
+    SendString(remote);
   }
   Session.RemotePrefix.clear();
   Session.AnsiAttr.clear();

@@ -155,6 +155,12 @@ void ResetClocks() { gClock = ClockState{}; }
 
 double RealSeconds() { return RawMonotonic(); }
 
+double CoarseRealSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 long long LocalCivilSecondsSignalSafe() {
   if (!gClock.originTaken) return 0;
   if (gClock.kind == ClockKind::Real) {

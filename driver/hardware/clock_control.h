@@ -22,6 +22,9 @@ void ResetClocks();
 // CLOCK_MONOTONIC itself, unscaled and never manual: for rates of the machine's own work
 // (frames drawn, devices polled), which follow real time whatever the door's clocks do.
 double RealSeconds();  // the real clocks, started afresh at the next reading
+// CLOCK_MONOTONIC_COARSE: the kernel's tick (a few milliseconds), far cheaper to read. For a
+// rate looked at on every print, where a few milliseconds either way do not matter.
+double CoarseRealSeconds();
 
 // Local date and time as seconds since 1 January 1970 in local civil time, readable from a
 // signal handler (no locks, no time-zone files: the offset was taken when the clock started).

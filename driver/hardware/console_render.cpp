@@ -11,7 +11,9 @@
 namespace hw {
 namespace {
 
-// While output flows the terminal is drawn at most this often (the sleep draws the rest).
+// While output flows the terminal is drawn at most this often (the sleep draws the rest). The
+// interval is measured on the kernel's tick clock, read at every print: a frame may come a tick
+// early or late, but over any stretch of output the frames stay within this rate.
 constexpr double kFrameInterval = 1.0 / 60;
 constexpr double kFinalDrainSeconds = 1.0;
 
@@ -21,7 +23,7 @@ struct Renderer {
 };
 Renderer gRenderer;
 
-double Now() { return RealSeconds(); }
+double Now() { return CoarseRealSeconds(); }
 
 bool SameCursor(const CursorState& a, const CursorState& b) {
   return a.row == b.row && a.column == b.column && a.visible == b.visible;

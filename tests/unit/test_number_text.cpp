@@ -60,6 +60,9 @@ TEST(NumberText, WritesSevenSignificantDigitsWithASignColumn) {
       {0.99999999, " 1"},
       {1e-5, " .00001"},
       {37740, " 37740"},
+      {9999999, " 9999999"},  // the longest whole number written digit for digit
+      {10000000, " 10000000"},
+      {-1234567, "-1234567"},
   };
   for (const auto& c : cases) EXPECT_EQ(NumberText(c.number), c.text) << c.number;
 }
