@@ -7,6 +7,10 @@ using namespace telnet;
 
 namespace {
 
+// No option the door takes has a subnegotiation this long. One that runs past it never had its
+// IAC SE: it is dropped, and what follows is the caller's data again instead of being swallowed.
+constexpr std::size_t kSubnegotiationLimit = 512;
+
 void Put(std::string& out, std::uint8_t verb, std::uint8_t option) {
   out += static_cast<char>(kIac);
   out += static_cast<char>(verb);
@@ -86,6 +90,7 @@ void TelnetCodec::Decode(const std::uint8_t* in, std::size_t size, std::string& 
           state_ = State::Option;
         } else if (c == kSb) {
           state_ = State::Sub;
+          subBytes_ = 0;
         } else {
           state_ = State::Data;  // NOP, GA, AYT and the rest carry nothing for the door
         }
@@ -96,9 +101,11 @@ void TelnetCodec::Decode(const std::uint8_t* in, std::size_t size, std::string& 
         break;
       case State::Sub:
         if (c == kIac) state_ = State::SubCommand;
+        if (++subBytes_ >= kSubnegotiationLimit) state_ = State::Data;
         break;
       case State::SubCommand:
         state_ = c == kSe ? State::Data : State::Sub;  // IAC IAC is a data byte of the option
+        if (state_ == State::Sub && ++subBytes_ >= kSubnegotiationLimit) state_ = State::Data;
         break;
     }
   }

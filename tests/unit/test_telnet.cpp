@@ -34,6 +34,8 @@ const DecodeCase kCases[] = {
     {"a refusal of an offer just taken back", Cmd(DONT, ECHO) + Cmd(WONT, SGA), "", ""},
     {"doubled 0xFF is one data byte", "a" + IAC + IAC + "b", "a\xFF" "b", ""},
     {"subnegotiation is stripped", "a" + IAC + "\xFA\x18\x00VT100" + IAC + IAC + "x" + IAC + "\xF0" "b", "ab", ""},
+    // No IAC SE: 512 bytes of it are dropped, then the caller's bytes are data again.
+    {"an endless subnegotiation ends at 512 bytes", "a" + IAC + "\xFA" + std::string(512, '\x18') + "bc", "abc", ""},
     {"two-byte commands are stripped", "a" + IAC + "\xF1" + IAC + "\xF9" "b", "ab", ""},
     {"CR LF is CR", "a\r\nb", "a\rb", ""},
     {"CR NUL is CR", std::string("a\r\0b", 4), "a\rb", ""},
