@@ -20,6 +20,7 @@ std::string LocalKeyPoll() { return hw::KeyboardPoll(); }
 std::string LocalKeyRead() { return hw::KeyboardRead(); }
 void ArmHotKey(std::uint8_t scanCode, bool armed) { hw::KeyboardTrap(scanCode, armed); }
 bool TakeHotKey(std::uint8_t scanCode) { return hw::TakeTrappedKey(scanCode); }
+bool HotKeyPending(std::uint8_t scanCode) { return hw::TrappedKeyPending(scanCode); }
 bool LocalKeyboardPresent() { return hw::KeyboardPresent(); }
 bool LocalReadLine(std::string& line) { return hw::ConsoleReadLine(line); }
 void PauseSeconds(double seconds) { hw::IdleSeconds(seconds); }

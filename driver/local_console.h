@@ -22,6 +22,7 @@ std::string LocalKeyPoll();  // never waits
 std::string LocalKeyRead();  // sleeps when nothing has happened since the last empty read
 void ArmHotKey(std::uint8_t scanCode, bool armed);
 bool TakeHotKey(std::uint8_t scanCode);
+bool HotKeyPending(std::uint8_t scanCode);  // a press waits to be taken; takes nothing, never waits
 bool LocalKeyboardPresent();
 bool LocalReadLine(std::string& line);  // false: no keyboard or end of file
 void PauseSeconds(double seconds);      // sleeps, serving the line and the keyboard

@@ -10,6 +10,7 @@
 #include "driver/hardware/machine.h"
 
 CarrierLostNotice CarrierLostHook = nullptr;
+SendWaitBreaker SendWaitBreakHook = nullptr;
 
 namespace {
 
@@ -18,6 +19,9 @@ constexpr int kFlowStopAbove = 1536;   // more waiting than this holds the calle
 constexpr int kFlowResumeBelow = 512;  // fewer waiting than this lets the caller go on
 
 constexpr std::uint8_t kXon = 0x11, kXoff = 0x13;
+// The caller's XON, a key, a signal or a line event ends the halt at once; the time checks of a
+// way out are seconds-grained.
+constexpr double kXonWaitSeconds = 1.0;
 constexpr std::uint16_t kPicCommand = 0x20, kPicMask = 0x21;
 constexpr std::uint8_t kEndOfInterrupt = 0x20;
 
@@ -64,10 +68,12 @@ bool PortReady() { return gPort.fields.PortEnabled && gPort.fields.PortOpen; }
 
 bool CarrierPresent() { return (hw::PortIn(gPort.reg.msr) & kMsrDcd) != 0; }
 
-// Inside every send wait: a lost carrier abandons the byte unless carrier mode 0. So does the
-// BBS asking the door to end (SIGTERM): a caller holding XOFF must not keep it from closing.
+// Inside every send wait: a lost carrier abandons the byte unless carrier mode 0. So do the BBS
+// asking the door to end (SIGTERM) and any other way out the door has due: a caller holding
+// XOFF must not keep it from closing.
 bool AbandonForCarrier() {
-  return (!CarrierPresent() && gPort.fields.CarrierMode != 0) || hw::TerminationRequested();
+  return (!CarrierPresent() && gPort.fields.CarrierMode != 0) || hw::TerminationRequested() ||
+         (SendWaitBreakHook && SendWaitBreakHook());
 }
 
 void RaiseCarrierLost() {
@@ -250,12 +256,18 @@ int InputReady() {
   return gPort.readPos.load(std::memory_order_relaxed) != gPort.writePos.load(std::memory_order_acquire) ? 1 : 0;
 }
 
+// An empty ring holds nobody back: a hold left in place here would wait for a read that never
+// comes, and the door would not hear the caller again.
 void FlushInput() {
   hw::DisableInterrupts();  // the three fields change together as far as the handler can see
   gPort.readPos.store(0);
   gPort.writePos.store(0);
   gPort.ringCount.store(0);
+  bool owedXon = gPort.fields.PortOpen && gPort.xoffSent.exchange(0) != 0;
   hw::EnableInterrupts();
+  if (!gPort.fields.PortOpen) return;
+  if (owedXon) SendByte(kXon);
+  if (gPort.fields.RtsCtsFlow) SetMcrBit(kMcrRts, true);
 }
 
 int SendByte(std::uint8_t b) {
@@ -264,8 +276,12 @@ int SendByte(std::uint8_t b) {
     while (!(hw::PortIn(gPort.reg.msr) & kMsrCts))
       if (AbandonForCarrier()) return 0;
   }
-  while (gPort.transmitPaused.load())  // cleared by the handler when the caller sends XON
+  // Cleared by the handler when the caller sends XON. The UART shows nothing of this wait, so
+  // the CPU halts until the next interrupt or event.
+  while (gPort.transmitPaused.load()) {
     if (AbandonForCarrier()) return 0;
+    hw::Halt(kXonWaitSeconds);
+  }
   for (;;) {
     // THRE and the write belong together: the handler's XOFF must not slip in between.
     hw::DisableInterrupts();

@@ -26,6 +26,12 @@ void ReceiveInterrupt();
 using CarrierLostNotice = void (*)();
 extern CarrierLostNotice CarrierLostHook;
 
+// Asked on every turn of SendByte's waits (CTS, the caller's XON, THRE): true gives the byte up
+// as a lost carrier does in mode 1, so a caller holding the line cannot keep the door from a way
+// out that is due. nullptr means nobody asks.
+using SendWaitBreaker = bool (*)();
+extern SendWaitBreaker SendWaitBreakHook;
+
 // Driver fields, exposed for tests of the register-level behaviour.
 struct SerialPortState {
   int PortEnabled = 1;

@@ -8,6 +8,7 @@
 #include "driver/clock.h"
 #include "driver/local_console.h"
 #include "driver/machine.h"
+#include "driver/serial_port.h"
 #include "session/closing.h"
 #include "session/session_state.h"
 #include "terminal/line_input.h"
@@ -17,6 +18,7 @@ namespace {
 
 bool gChatRunning = false;
 bool gReturnRunning = false;
+bool gChatClockStopped = false;  // the chat itself runs: its time is given back, so none runs out
 
 // Marks a handler as running for its lifetime, also when the way out unwinds through it.
 class HandlerRunning {
@@ -54,8 +56,12 @@ void ChatHandler() {
       ansiAttr(Session.AnsiAttr), answer(Session.Answer), typeAhead(Session.TypeAhead);
 
   double remaining = Session.EndTime - ClockSeconds();
-  std::string pending;
-  SysopChat(pending);
+  {
+    HandlerRunning clockStopped(gChatClockStopped);
+    NoAnswerAwaited chatting;
+    std::string pending;
+    SysopChat(pending);
+  }
   Session.EndTime = static_cast<float>(ClockSeconds() + remaining);
   PagePause();
   ++gChatsDone;
@@ -69,16 +75,28 @@ void ChatHandler() {
   CloseDoor(Session.Title);
 }
 
+// Asked by the driver on every turn of a send that waits on the line (the caller's XOFF, CTS,
+// a full line): true when a way out is due, so the byte is given up and the door's own path
+// (the F10 handler, the time limit, the idle limit, the closing) ends it. Otherwise a caller who
+// holds the line would hold the door for ever.
+bool WayOutDue() {
+  if (Session.Closing || gReturnRunning || HotKeyPending(kScanF10)) return true;
+  const double now = ClockSeconds();
+  if (!gChatClockStopped && now > Session.EndTime) return true;
+  return AnswerAwaited() && now > Session.IdleDeadline;
+}
+
 }  // namespace
 
 void ArmHotKeys(bool chatKey) {
   ArmHotKey(kScanF7, chatKey);
   ArmHotKey(kScanF10, true);
+  SendWaitBreakHook = WayOutDue;  // from here on the door has ways out that a held line must not stop
 }
 
 void DisarmHotKeys() {
   ArmHotKey(kScanF7, false);
-  ArmHotKey(kScanF10, false);
+  ArmHotKey(kScanF10, false);  // the way-out check stays: the closing itself disarms the keys
 }
 
 unsigned ChatsDone() { return gChatsDone; }

@@ -20,6 +20,20 @@ namespace {
 constexpr int kIdleLimitMinutes = 3;
 constexpr int kIdleWarnSeconds = 120;
 
+bool gAnswerAwaited = false;
+
+// Marks an input loop for its lifetime, also when the way out unwinds through it.
+class AwaitingAnswer {
+ public:
+  AwaitingAnswer() : saved_(gAnswerAwaited) { gAnswerAwaited = true; }
+  ~AwaitingAnswer() { gAnswerAwaited = saved_; }
+  AwaitingAnswer(const AwaitingAnswer&) = delete;
+  AwaitingAnswer& operator=(const AwaitingAnswer&) = delete;
+
+ private:
+  bool saved_;
+};
+
 bool CallerConnected() { return Session.LocalOnly == 0; }
 bool Ending() { return Session.SessionEnding == 1; }
 
@@ -171,6 +185,10 @@ void WaitForKey(std::string& key) {
 
 void LineInput() {
   if (Ending()) return;
+  // The idle limit counts from the prompt's first byte: a caller who holds the line while the
+  // prompt goes out has not answered either.
+  AwaitingAnswer awaiting;
+  StartIdleTimer();
   TimeLeftNotice();
   std::string prompt = Session.OutText + " ";
   PrintBrightWhite(prompt);
@@ -179,7 +197,6 @@ void LineInput() {
   Session.Answer.clear();
   Session.LineCount = 0;
   Session.IdleWarned = 0;
-  StartIdleTimer();
   FlushInput();
 
   EditAnswer();
@@ -194,6 +211,7 @@ void WaitKey() {
   Session.LineCount = 0;
   StartIdleTimer();
   Session.Answer.clear();
+  AwaitingAnswer awaiting;
   while (Session.Answer.empty()) {
     ServiceHotKeys();
     RunWatchdogs();
@@ -253,3 +271,8 @@ void ProperCase(std::string& name) {
   TrimSpaces(result);
   name = result;
 }
+
+bool AnswerAwaited() { return gAnswerAwaited; }
+
+NoAnswerAwaited::NoAnswerAwaited() : saved_(gAnswerAwaited) { gAnswerAwaited = false; }
+NoAnswerAwaited::~NoAnswerAwaited() { gAnswerAwaited = saved_; }

@@ -13,3 +13,18 @@ void GetKey(std::string& key);  // one key string or empty, upper-cased, never w
 void PagedNewLine();            // ends the line of Session.OutText; pauses after every 23rd
 void PagePause();
 void ProperCase(std::string& name);
+
+// True while a LineInput or WaitKey loop waits for its answer, so its idle limit applies.
+bool AnswerAwaited();
+// While one lives, no answer is awaited (a chat opened from a prompt has no idle limit); a prompt
+// inside it awaits its own again.
+class NoAnswerAwaited {
+ public:
+  NoAnswerAwaited();
+  ~NoAnswerAwaited();
+  NoAnswerAwaited(const NoAnswerAwaited&) = delete;
+  NoAnswerAwaited& operator=(const NoAnswerAwaited&) = delete;
+
+ private:
+  bool saved_;
+};

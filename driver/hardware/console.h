@@ -39,6 +39,8 @@ std::string KeyboardRead();
 void KeyboardTrap(std::uint8_t scanCode, bool armed);
 // True once for every trapped press of that key not yet taken.
 bool TakeTrappedKey(std::uint8_t scanCode);
+// True while a trapped press of that key waits to be taken; takes nothing and reads no device.
+bool TrappedKeyPending(std::uint8_t scanCode);
 // True when a sysop keyboard exists (a console terminal is attached and not at end of file).
 bool KeyboardPresent();
 // Plain line input of the local logon: local echo, backspace editing, ended by Enter. Returns

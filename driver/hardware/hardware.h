@@ -20,4 +20,8 @@ void SetVector(std::uint8_t vector, InterruptHandler handler);
 void DisableInterrupts();
 void EnableInterrupts();
 
+// The CPU's HLT: waits until an interrupt or another machine event (a key, a signal, a line
+// event), or until maxSeconds have passed; with interrupts enabled.
+void Halt(double maxSeconds);
+
 }  // namespace hw

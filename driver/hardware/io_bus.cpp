@@ -5,7 +5,6 @@
 #include <poll.h>
 
 #include <array>
-#include <chrono>
 
 #include "driver/hardware/hardware.h"
 #include "driver/hardware/io_bus.h"
@@ -19,12 +18,10 @@ namespace {
 // The cards at 0x3F8, 0x2F8, 0x3E8, 0x2E8 with their IRQ jumpers as a PC ships them: COM1 and COM3 on IRQ 4, COM2 and COM4 on IRQ 3.
 constexpr int kComIrq[kComPorts] = {4, 3, 4, 3};
 
-// A status register read again and again with nothing changing on the line, for longer than a
-// short spin, means the driver is waiting on the line (THRE, CTS, the caller's XON): from then on
-// its status reads sleep until the line can move, or briefly. The door also reads status while it
-// works through bytes already in its ring, so a short run of quiet reads is not yet a wait.
-constexpr int kQuietReadsPerLook = 16;  // the clock is looked at once per this many reads
-constexpr double kSpinSeconds = 0.001;
+// A status read whose value itself shows the driver cannot go on (THRE clear, CTS clear) is a
+// turn of a line wait: it sleeps until the line can move, or briefly. Every other status read goes
+// on at once, so working through bytes already in the ring never sleeps. The wait for the
+// caller's XON shows in no register: the driver halts the CPU there itself (Halt).
 constexpr double kLineWaitSeconds = 0.02;
 
 std::array<Uart8250, kComPorts> PoweredUpUarts() {
@@ -37,10 +34,6 @@ std::array<Uart8250, kComPorts> gUarts = PoweredUpUarts();
 std::array<InterruptHandler, 256> gVectors{};
 int gDisableDepth = 0;
 bool gInHandler = false;
-int gQuietStatusReads = 0;
-double gQuietSince = 0;    // when the current run of quiet status reads began; 0: none yet
-bool gLineWaiting = false;  // the run lasted past the spin: every look sleeps
-bool gSleepingForLine = false;  // the machine sleeps on behalf of a line wait
 bool gLoopHooked = false;
 std::vector<BusAccess>* gTrace = nullptr;
 
@@ -69,52 +62,22 @@ void PollWiresDirectly() {
   ServiceLinesNow();
 }
 
-double SpinClock() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-void QuietRunEnds() {
-  gQuietStatusReads = 0;
-  gQuietSince = 0;
-  gLineWaiting = false;
-}
-
 void WaitForLine() {
   bool moved = false;
   for (int com = 1; com <= kComPorts; ++com)
     if (Wire* wire = ComWire(com)) moved = wire->Flush() | wire->RefreshModemLines() | moved;
   if (moved) return;
-  if (gInHandler) {
+  if (gInHandler)
     PollWiresDirectly();
-  } else {
-    gSleepingForLine = true;
+  else
     MachineSleep(kLineWaitSeconds);
-    gSleepingForLine = false;
-  }
-}
-
-// `blocked`: the value itself says the driver cannot go on (THRE or CTS clear), so there is no
-// need to spin before sleeping.
-[[gnu::noinline]] void StatusLook(bool blocked) {
-  gQuietStatusReads = 0;
-  if (blocked) gLineWaiting = true;
-  if (!gLineWaiting) {
-    double now = SpinClock();
-    if (gQuietSince == 0) gQuietSince = now;
-    if (now - gQuietSince < kSpinSeconds) return;
-    gLineWaiting = true;
-  }
-  WaitForLine();
 }
 
 void NoteStatusRead(bool blocked) {
-  if (++gQuietStatusReads >= kQuietReadsPerLook) StatusLook(blocked);
+  if (blocked) WaitForLine();
 }
 
-// A sleep of the door's own (a prompt, a pause) ends a run of quiet status reads; the sleeps of a
-// line wait do not, or every one would start with a spin again.
 void BeforeSleep(void*) {
-  if (!gSleepingForLine) QuietRunEnds();
   for (int com = 1; com <= kComPorts; ++com)
     if (Wire* wire = ComWire(com)) {
       wire->Flush();
@@ -134,10 +97,6 @@ void AfterEvents(void*) { DeliverInterrupts(); }
       NoteStatusRead(!(value & uart::kLsrThre));
     else if (offset == uart::kMsr)
       NoteStatusRead(!(value & uart::kMsrCts));
-    else if (offset == uart::kIir)
-      NoteStatusRead(false);
-    else
-      QuietRunEnds();
   } else if (IsPicPort(port)) {
     value = PicRead(port);
   }
@@ -147,7 +106,6 @@ void AfterEvents(void*) { DeliverInterrupts(); }
 }
 
 [[gnu::noinline]] void PortOutSlow(std::uint16_t port, std::uint8_t value) {
-  QuietRunEnds();
   if (gTrace) gTrace->push_back({true, port, value});
   if (Uart8250* u = UartAt(port))
     UartWrite(*u, port & 7, value);
@@ -192,7 +150,7 @@ std::uint8_t PortIn(std::uint16_t port) {
   std::uint8_t value;
   bool blocked;
   if (!u || gTrace || !FastStatusRead(*u, port & 7, value, blocked)) return PortInSlow(port);
-  if (++gQuietStatusReads >= kQuietReadsPerLook) StatusLook(blocked);
+  NoteStatusRead(blocked);
   if (InterruptDue()) DeliverInterrupts();
   return value;
 }
@@ -203,7 +161,6 @@ void PortOut(std::uint16_t port, std::uint8_t value) {
     PortOutSlow(port, value);
     return;
   }
-  QuietRunEnds();
   if (InterruptDue()) DeliverInterrupts();
 }
 
@@ -240,8 +197,15 @@ bool InInterruptHandler() { return gInHandler; }
 Uart8250& ComUart(int comNumber) { return gUarts[static_cast<std::size_t>(comNumber - 1)]; }
 
 void LineProgress(bool forTheDoor) {
-  QuietRunEnds();
   if (forTheDoor) NoteActivity();
+}
+
+// Inside a handler the machine loop is already on the stack: the wires are polled directly.
+void Halt(double maxSeconds) {
+  if (gInHandler)
+    PollWiresDirectly();
+  else
+    MachineSleep(maxSeconds);
 }
 
 void HookLineIntoLoop() {
@@ -257,7 +221,6 @@ void ResetBus() {
   gVectors.fill(nullptr);
   gDisableDepth = 0;
   gInHandler = false;
-  QuietRunEnds();
   gLoopHooked = false;  // the machine loop is reset with the machine
 }
 

@@ -26,8 +26,7 @@ constexpr int kComPorts = 4;
 Uart8250& ComUart(int comNumber);
 // Runs the handlers of pending interrupts, if the CPU would take them now.
 void DeliverInterrupts();
-// Something on a line changed: a driver waiting on a status register has news. `forTheDoor`:
-// bytes arrived or the carrier or a modem line changed, so the door's next empty keyboard read
+// Something on a line changed. `forTheDoor`: bytes arrived or the carrier or a modem line changed, so the door's next empty keyboard read
 // must not sleep (output merely leaving the wire is not such news).
 void LineProgress(bool forTheDoor);
 // Puts UARTs, PIC, vectors and the interrupt flag back to power-on state.

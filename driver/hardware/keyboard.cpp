@@ -18,8 +18,10 @@ namespace {
 // beyond it are dropped, as a full BIOS buffer drops them.
 constexpr std::size_t kQueueLimit = 1024;
 
-// Without anything to do, the door still wakes this often for its time checks.
-constexpr double kIdleWake = 0.2;
+// Without anything to do, the door still wakes this often for its time checks. They are all
+// seconds-grained (the status line's minutes, the idle warning and limit, the time limit); a lone
+// Esc has its own deadline, and keys and line events end the sleep at once.
+constexpr double kIdleWake = 1.0;
 
 struct Keyboard {
   KeyboardSource source = KeyboardSource::TestKeys;
@@ -129,6 +131,8 @@ bool TakeTrappedKey(std::uint8_t scanCode) {
   --gKeyboard.trapped[scanCode];
   return true;
 }
+
+bool TrappedKeyPending(std::uint8_t scanCode) { return gKeyboard.trapped[scanCode] > 0; }
 
 bool KeyboardPresent() {
   switch (gKeyboard.source) {

@@ -86,7 +86,9 @@ class DoorTest : public ::testing::Test {
   }
   void TearDown() override {
     PendingSteps().clear();
+    SendWaitBreakHook = nullptr;  // installed by ArmHotKeys; the next test installs its own
     ClosePort();
+    ResetSerialPort();  // a caller's XOFF or a flow hold ends with the call
     hw::testing::ResetMachine();
     ResetSessionState();
   }

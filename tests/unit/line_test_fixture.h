@@ -30,6 +30,7 @@ class LineTest : public ::testing::Test {
     hw::TraceBus(nullptr);
     ClosePort();
     CarrierLostHook = nullptr;
+    SendWaitBreakHook = nullptr;
     hw::ResetLineHardware();
     ResetSerialPort();
   }

@@ -129,7 +129,7 @@ TEST_F(ConsoleKeyboard, ReadReturnsOnceAfterActivityThenSleeps) {
   EXPECT_EQ(hw::MonotonicSeconds(), before);
   EXPECT_EQ(hw::KeyboardRead(), "");  // nothing since: this one sleeps a time-check interval
   EXPECT_GT(hw::MonotonicSeconds(), before);
-  EXPECT_LE(hw::MonotonicSeconds(), before + 0.25);
+  EXPECT_LE(hw::MonotonicSeconds(), before + 1.0) << "the time checks are seconds-grained";
 }
 
 TEST_F(ConsoleKeyboard, DetachedConsoleHasNoKeyboard) {

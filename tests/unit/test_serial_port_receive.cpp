@@ -104,6 +104,51 @@ TEST_F(SerialReceive, RtsFallsAbove1536AndRisesBelow512HoldingTheRestOnTheWire) 
   EXPECT_TRUE(RtsHigh());
 }
 
+// A flush empties the ring, so it lets the caller go on: otherwise, after a paste longer than the
+// ring, the door would never hear the caller again.
+TEST_F(SerialReceive, FlushAfterAFloodLetsTheCallerGoOn) {
+  struct Case {
+    int flow;
+    std::string sentByFlush;
+  };
+  for (const Case& c : {Case{1, "\x11"}, Case{2, ""}, Case{3, "\x11"}}) {
+    SCOPED_TRACE(c.flow);
+    ResetSerialPort();
+    Open(c.flow);
+    hw::testing::CallerSends(1, Bytes(3000));
+    Sent();  // the XOFF
+    FlushInput();
+    EXPECT_EQ(Sent(), c.sentByFlush);
+    EXPECT_EQ(XoffSentNow(), 0);
+    EXPECT_TRUE(RtsHigh());
+    EXPECT_EQ(InputReady(), c.flow == 1 ? 0 : 1) << "RTS up: what the wire held comes in";
+    FlushInput();
+    EXPECT_EQ(Sent(), "") << "nothing owed, nothing sent";
+    hw::testing::CallerSends(1, "hi");
+    EXPECT_EQ(ReadAll(), "hi");
+    ClosePort();
+  }
+}
+
+// Working through the ring with a carrier check per byte reads status that shows no block: none
+// of it sleeps, however long it runs. A status value that shows the driver blocked (no CTS) is a
+// line wait and sleeps at once.
+TEST_F(SerialReceive, OnlyAStatusThatShowsABlockSleeps) {
+  hw::testing::UseManualClock({2026, 12, 23, 10, 0, 0});
+  Open(3);
+  hw::testing::CallerSends(1, Bytes(1500));
+  const double start = hw::MonotonicSeconds();
+  int checks = 0;
+  while (InputReady()) {
+    ReadByte();
+    for (int i = 0; i < 50; ++i) checks += CarrierLost() == 0;
+  }
+  EXPECT_EQ(checks, 1500 * 50);
+  EXPECT_EQ(hw::MonotonicSeconds(), start) << "a drain of the ring slept";
+  hw::PortIn(0x2FE);  // COM2's MSR with no cable: no CTS
+  EXPECT_GT(hw::MonotonicSeconds(), start);
+}
+
 TEST_F(SerialReceive, FlowControlBytesAreConsumedOnlyWithXonXoff) {
   Open(1);
   hw::testing::CallerSends(1, "a\x13" "b\x11" "c");

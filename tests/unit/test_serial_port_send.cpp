@@ -53,6 +53,41 @@ TEST_F(SerialSend, CallerXoffHoldsTheDoorUntilXon) {
   EXPECT_EQ(Sent(), "b");
 }
 
+int gBreakerTurns = 0;
+double gBreakAt = 0;  // manual-clock second from which the door has a way out due
+bool BreakWhenDue() {
+  ++gBreakerTurns;
+  return hw::MonotonicSeconds() >= gBreakAt;
+}
+
+// A way out the door has due gives up a byte held by the caller's XOFF, as a lost carrier does;
+// the wait until then halts instead of spinning, so the clock moves a second a turn.
+TEST_F(SerialSend, WayOutDueGivesUpAByteHeldByXoff) {
+  hw::testing::UseManualClock({2026, 12, 23, 10, 0, 0});
+  Open(3);
+  SetCarrierMode(1);
+  hw::testing::CallerSends(1, "\x13");
+  gBreakerTurns = 0;
+  gBreakAt = hw::MonotonicSeconds() + 5;
+  SendWaitBreakHook = BreakWhenDue;
+  EXPECT_EQ(SendByte('a'), 0);
+  EXPECT_EQ(Sent(), "");
+  EXPECT_GE(hw::MonotonicSeconds(), gBreakAt);
+  EXPECT_LE(gBreakerTurns, 7) << "the XON wait spins instead of halting";
+  SendString("bc");
+  EXPECT_EQ(Sent(), "") << "every later held byte is given up too";
+  EXPECT_EQ(gNotices, 0) << "mode 1 raises no notice";
+}
+
+TEST_F(SerialSend, BytesWhoseConditionsAreMetGoOutWhateverTheBreaker) {
+  Open(3);
+  SetCarrierMode(1);
+  gBreakAt = 0;
+  SendWaitBreakHook = BreakWhenDue;
+  SendString("abc");
+  EXPECT_EQ(Sent(), "abc");
+}
+
 TEST_F(SerialSend, ModeOneKeepsWritingWithoutCarrier) {
   Open(3);
   SetCarrierMode(1);
