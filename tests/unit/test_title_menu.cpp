@@ -103,7 +103,9 @@ TEST_F(TitleMenu, CentreIndentCentresOnSeventyNineColumns) {
     SetUp();
     CentreIndent(std::string(c.length, 'x'));
     EXPECT_EQ(LocalCursorColumn(), c.column) << c.length;
-    if (c.column > 1) EXPECT_EQ(Attr(1, 1), kWhiteAttr);
+    if (c.column > 1) {
+      EXPECT_EQ(Attr(1, 1), kWhiteAttr);
+    }
   }
 }
 
