@@ -2,12 +2,11 @@
 #include "driver/machine.h"
 
 #include "driver/hardware/machine.h"
-#include "session/session_state.h"
 
-void StartMachine(bool localStart) {
+void StartMachine(bool localStart, const std::string& title) {
   hw::MachineSetup setup;
   setup.localStart = localStart;
-  setup.title = Session.Title;
+  setup.title = title;
   hw::PowerOn(setup);
 }
 

@@ -4,7 +4,8 @@
 
 #include <string>
 
-void StartMachine(bool localStart);
+// The title names the door in the record a crash leaves in the error log.
+void StartMachine(bool localStart, const std::string& title);
 // Cables COM port comNumber to the caller's transport, its card jumpered to irq (0: the usual
 // line). Returns 0 or a run-time error code.
 int ConnectCallerLine(int comNumber, const std::string& hint, int irq = 0);

@@ -103,7 +103,7 @@ void RunDoor(const std::string& commandLine) {
   Setting(ConfigPath) = Session.BaseName + ".cfg";
   // LOCAL counts only at the start: C:\LOCAL\DOOR.SYS is a drop-file path.
   if (Setting(DropPath).empty() || Setting(DropPath).rfind("LOCAL", 0) == 0) Session.LocalOnly = 1;
-  StartMachine(Session.LocalOnly == 1);
+  StartMachine(Session.LocalOnly == 1, Session.Title);
   ReadConfig();
   ArmHotKeys(Session.LocalOnly != 1);
   TitleScreen();
