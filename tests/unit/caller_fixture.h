@@ -40,18 +40,11 @@ class CallerFixture : public door_test::DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    home_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/triwaves-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
   }
 
   void TearDown() override {
     TimedBursts().clear();
     DoorTest::TearDown();
-    std::filesystem::current_path(home_);
-    std::filesystem::remove_all(dir_);
   }
 
   void ConnectCaller(bool ansi) {
@@ -100,6 +93,5 @@ class CallerFixture : public door_test::DoorTest {
     return -1;
   }
 
-  std::filesystem::path home_;
-  std::filesystem::path dir_;
+  ScratchDirectory scratch_;
 };

@@ -17,6 +17,7 @@
 #include "driver/hardware/testing.h"
 #include "driver/serial_port.h"
 #include "session/session_state.h"
+#include "tests/unit/scratch_directory.h"
 
 namespace door_test {
 
@@ -49,32 +50,7 @@ inline void CallerSendsWhenDoorWaits(const std::vector<std::string>& bursts) {
 }
 
 // The test runs in a fresh directory of its own (the door's files live in the current one).
-class InTempDirectory {
- public:
-  InTempDirectory()
-      : home_(std::filesystem::current_path()),
-        dir_(std::filesystem::temp_directory_path() /
-             ("triwaves-unit-" + std::to_string(getpid()) + "-" + std::to_string(++count_))) {
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  ~InTempDirectory() {
-    std::filesystem::current_path(home_);
-    std::filesystem::remove_all(dir_);
-  }
-  InTempDirectory(const InTempDirectory&) = delete;
-  InTempDirectory& operator=(const InTempDirectory&) = delete;
-  static std::string Read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  static inline int count_ = 0;
-  std::filesystem::path home_, dir_;
-};
+using InTempDirectory = ScratchDirectory;
 
 class DoorTest : public ::testing::Test {
  protected:

@@ -88,19 +88,6 @@ class DropFileTest : public door_test::DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    home_ = fs::current_path();
-    char pattern[] = "/tmp/triwaves-drop-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(home_);
-    fs::remove_all(dir_);
-    DoorTest::TearDown();
-  }
-  static void WriteFile(const std::string& name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
   }
   // What start-up does with the command line before the drop file is read.
   static void GivenCommandLine(const std::string& path) {
@@ -124,7 +111,7 @@ class DropFileTest : public door_test::DoorTest {
     }
     return false;
   }
-  fs::path home_, dir_;
+  ScratchDirectory scratch_;
 };
 
 const std::string kLongName(300, 'W');

@@ -11,6 +11,7 @@
 
 #include "biorhythm/title_menu.h"
 #include "biorhythm_fixture.h"
+#include "scratch_directory.h"
 #include "driver/clock.h"
 #include "terminal/error_handler.h"
 
@@ -19,24 +20,13 @@ namespace {
 // Each test runs in a directory of its own, where the door looks for its files.
 class Instructions : public BiorhythmScreen {
  protected:
-  Instructions()
-      : home_(std::filesystem::current_path()),
-        dir_(std::filesystem::temp_directory_path() /
-             ("triwaves-ins-" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  ~Instructions() override {
-    std::filesystem::current_path(home_);
-    std::filesystem::remove_all(dir_);
-  }
   static void WriteInstructions(int lines) {
     std::ofstream file("TRIWAVES.INS", std::ios::binary | std::ios::trunc);
     for (int i = 1; i <= lines; ++i) file << "Line " << i << "\r\n";
   }
 
  private:
-  std::filesystem::path home_, dir_;
+  ScratchDirectory scratch_;
 };
 
 TEST_F(Instructions, PagePromptsAndTheGenericPauseTakeExactlyTheirKeys) {

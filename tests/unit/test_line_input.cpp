@@ -210,7 +210,7 @@ TEST_F(LineInputTest, ALocalPromptNobodyCanAnswerClosesTheDoorAndSaysWhy) {
   LineInput();
   EXPECT_EQ(Session.Answer, "x");
   EXPECT_THROW(LineInput(), door_test::DoorExited);
-  EXPECT_EQ(dir.Read("TRIWAVES.ERR"),
+  EXPECT_EQ(ReadFile("TRIWAVES.ERR"),
             "Cyclescope closed: no local keyboard to answer a prompt on 12-23-2026 at 10:00:00\r\n");
 }
 

@@ -21,16 +21,9 @@ class LocalLogonTest : public door_test::DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    home_ = fs::current_path();
-    char pattern[] = "/tmp/triwaves-logon-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    fs::current_path(dir_);
     Session.LocalOnly = 1;
   }
   void TearDown() override {
-    fs::current_path(home_);
-    fs::remove_all(dir_);
     DoorTest::TearDown();
   }
   static int PromptsOnScreen() {
@@ -39,7 +32,7 @@ class LocalLogonTest : public door_test::DoorTest {
       if (hw::testing::ScreenRowText(row).find("Enter your name -=> ") != std::string::npos) ++prompts;
     return prompts;
   }
-  fs::path home_, dir_;
+  ScratchDirectory scratch_;
 };
 
 TEST_F(LocalLogonTest, EmptyLineAsksAgainAndTheNameIsKeptAsTyped) {
