@@ -4,16 +4,9 @@
 #include <cmath>
 
 #include "common/number_text.h"
+#include "common/plain_text.h"
 #include "session/closing.h"
 #include "session/session_state.h"
-
-namespace {
-std::string UpperCased(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-}  // namespace
 
 bool AnswerIs(const std::string& upperText) { return UpperCased(Session.Answer) == upperText; }
 

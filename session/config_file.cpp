@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/number_text.h"
+#include "common/plain_text.h"
 #include "common/text_file.h"
 #include "session/session_state.h"
 #include "session/start_session.h"
@@ -42,16 +43,6 @@ std::string TrimLeadingSpaces(const std::string& text) {
 std::string TrimTrailingSpaces(const std::string& text) {
   const std::size_t last = text.find_last_not_of(' ');
   return last == std::string::npos ? std::string() : text.substr(0, last + 1);
-}
-
-std::string TrimSpaces(const std::string& text) { return TrimTrailingSpaces(TrimLeadingSpaces(text)); }
-
-// ASCII letters only, whatever the locale: the file's other bytes stay as the sysop wrote them.
-std::string UpperCased(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
 }
 
 // A value that cannot be an IRQ line at all would overflow when the port is opened; it reads as

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/number_text.h"
+#include "common/plain_text.h"
 #include "common/text_file.h"
 #include "driver/clock.h"
 #include "driver/screen_writer.h"
@@ -22,13 +23,8 @@ constexpr int kLastDropLine = 60;  // the table's slots 1..60; later lines are n
 constexpr std::size_t kLongestDropLine = 1024;
 
 std::string DropLineText(const std::string& line) {
-  std::size_t first = line.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  std::string text = line.substr(first, line.find_last_not_of(' ') - first + 1);
-  if (text.size() > kLongestDropLine) {
-    text.resize(kLongestDropLine);
-    text.erase(text.find_last_not_of(' ') + 1);
-  }
+  std::string text = TrimSpaces(line);
+  if (text.size() > kLongestDropLine) text = TrimSpaces(text.substr(0, kLongestDropLine));
   return text;
 }
 

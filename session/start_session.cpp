@@ -8,6 +8,7 @@
 
 #include "biorhythm/title_menu.h"
 #include "common/number_text.h"
+#include "common/plain_text.h"
 #include "driver/clock.h"
 #include "driver/machine.h"
 #include "driver/serial_port.h"
@@ -28,18 +29,8 @@ struct PortArguments {
   int flow = 0;
 };
 
-std::string Trimmed(const std::string& text) {
-  std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-std::string TrimmedUpper(const std::string& text) {
-  std::string result = Trimmed(text);
-  for (char& c : result)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return result;
-}
+// A command line may come with tabs around it as well as spaces.
+std::string Trimmed(const std::string& text) { return TrimSpaces(text, " \t"); }
 
 // A rate that is no 32-bit rate (negative, or past the range) keeps the line's settings.
 std::uint32_t RateOf(const std::string& text) {
@@ -97,7 +88,7 @@ void RunDoor(const std::string& commandLine) {
   Session.Title = "Cyclescope";
   Session.Version = "Ver. 1.0e";
   InstallErrorHandler();
-  Setting(DropPath) = TrimmedUpper(commandLine);
+  Setting(DropPath) = UpperCased(Trimmed(commandLine));
   // Linux names are case-sensitive: the file is opened by the path as the BBS wrote it.
   Session.DropPathAsGiven = Trimmed(commandLine);
   Setting(ConfigPath) = Session.BaseName + ".cfg";

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/plain_text.h"
 #include "driver/clock.h"
 #include "driver/local_console.h"
 #include "driver/serial_port.h"
@@ -37,15 +38,7 @@ class AwaitingAnswer {
 bool CallerConnected() { return Session.LocalOnly == 0; }
 bool Ending() { return Session.SessionEnding == 1; }
 
-void TrimSpaces(std::string& text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    text.clear();
-    return;
-  }
-  text.erase(text.find_last_not_of(' ') + 1);
-  text.erase(0, first);
-}
+void TrimInPlace(std::string& text) { text = TrimSpaces(text); }
 
 char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 char LowerLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -162,7 +155,7 @@ void EditAnswer() {
       NewLine("");
       Session.IdleWarned = 0;
       SplitTypeAhead();
-      TrimSpaces(Session.Answer);
+      TrimInPlace(Session.Answer);
       return;
     } else if (IsPrintableKey(key)) {
       if (!TakePrintableKey(key)) return;
@@ -202,7 +195,7 @@ void LineInput() {
   EditAnswer();
 
   Session.LastKey.clear();
-  TrimSpaces(Session.Answer);
+  TrimInPlace(Session.Answer);
   NewLine(Session.OutText);
 }
 
@@ -257,7 +250,7 @@ void PagePause() {
 void ProperCase(std::string& name) {
   std::string lowered;
   for (char c : name) lowered += LowerLetter(c);
-  TrimSpaces(lowered);
+  TrimInPlace(lowered);
   std::string result;
   if (!lowered.empty()) result = std::string(1, UpperLetter(lowered[0]));
   for (std::size_t i = 1; i < lowered.size(); ++i) {
@@ -268,7 +261,7 @@ void ProperCase(std::string& name) {
     }
     result += c;
   }
-  TrimSpaces(result);
+  TrimInPlace(result);
   name = result;
 }
 
