@@ -208,3 +208,12 @@ int ErrorCodeFromErrno(int err) {
                                    [err](const ErrnoCode& e) { return e.err == err; });
   return found != std::end(kErrnoCodes) ? found->code : kErrPathFileAccess;
 }
+
+std::string CurrentDirectory() {
+  std::vector<char> buffer(4096);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return ".";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}

@@ -26,5 +26,7 @@ int TouchTextFile(const std::string& path);
 // As on DOS: the path itself when it exists, else the same directory entry in any letter case,
 // else the path unchanged.
 std::string FindFileAnyCase(const std::string& path);
+// The directory the door's own files are looked for in (the working directory).
+std::string CurrentDirectory();
 // errno to the run-time error code above.
 int ErrorCodeFromErrno(int err);

@@ -20,6 +20,11 @@ int ConnectCallerLine(int comNumber, const std::string& hint, int irq) {
   return error;
 }
 void ShowConsoleOnStdio() { hw::AttachStdioConsole(); }
+void ShowConsoleForNotice() { hw::AttachStdioTerminalConsole(); }
+void TellSysop(const std::string& text) { hw::TellSysopOnStderr(text); }
+std::string CallerLineSetting(const std::string& hint) { return hw::LineSetting(hint); }
+std::string CallerLineFailure() { return hw::LineFailure(); }
+std::string ConsoleName() { return hw::ConsoleDeviceName(); }
 bool ConsolePresent() { return hw::ConsoleAttached(); }
 bool TerminationRequested() { return hw::TerminationRequested(); }
 void StopMachine(int status) { hw::PowerOff(status); }

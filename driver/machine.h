@@ -10,6 +10,16 @@ void StartMachine(bool localStart, const std::string& title);
 // line). Returns 0 or a run-time error code.
 int ConnectCallerLine(int comNumber, const std::string& hint, int irq = 0);
 void ShowConsoleOnStdio();
+// A notice before any caller is served (a missing drop file) shows on a terminal on stdin/stdout.
+void ShowConsoleForNotice();
+// One line to stderr when stderr is neither the caller's line nor the console.
+void TellSysop(const std::string& text);
+// The line setting the caller's line is opened from ("listen:127.0.0.1:2323"), and why the last
+// try failed, in words.
+std::string CallerLineSetting(const std::string& hint);
+std::string CallerLineFailure();
+// The sysop's console as a device name, or "none".
+std::string ConsoleName();
 bool ConsolePresent();
 bool TerminationRequested();
 [[noreturn]] void StopMachine(int status);

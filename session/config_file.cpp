@@ -10,6 +10,7 @@
 #include "common/number_text.h"
 #include "common/plain_text.h"
 #include "common/text_file.h"
+#include "driver/machine.h"
 #include "session/session_state.h"
 #include "session/start_session.h"
 #include "terminal/colour_output.h"
@@ -97,10 +98,21 @@ int ReadConfigSettings() {
 
 void ReadConfig() {
   if (ReadConfigSettings() < kFewestSettingLines) {
+    // A remote start made local has nobody at the console, often: the record and stderr say
+    // where the door looked, so a sysop can tell a wrong directory from an empty file.
+    if (Session.LocalOnly != 1) {
+      Session.ConfigProblem =
+          "Config file " + Setting(ConfigPath) + " not found in " + CurrentDirectory();
+      TellSysop(Session.ConfigProblem);
+    }
     Session.LocalOnly = 1;
     NewLine("");
     PrintBrightWhite("Config file not found");
     NewLine("");
+    if (!Session.ConfigProblem.empty()) {
+      PrintBrightWhite("Looked for " + Setting(ConfigPath) + " in " + CurrentDirectory());
+      NewLine("");
+    }
   }
   StartSession(Session.LocalOnly);
 }

@@ -9,6 +9,7 @@
 #include "common/plain_text.h"
 #include "common/text_file.h"
 #include "driver/clock.h"
+#include "driver/machine.h"
 #include "driver/screen_writer.h"
 #include "session/closing.h"
 #include "session/drop_file_rules.h"
@@ -37,6 +38,8 @@ std::string DropFileOnDisk() {
 }
 
 [[noreturn]] void EndWithNotice(const std::string& notice, int column, int attribute) {
+  ShowConsoleForNotice();
+  TellSysop(notice);
   Session.OutText = notice;
   WriteAt(13, column, Session.OutText, attribute);
   AppendErrorLog(Session.BaseName);

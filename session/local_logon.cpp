@@ -16,6 +16,7 @@ namespace {
 // asking again would wait forever, so the door ends and says why in the log.
 [[noreturn]] void EndWithoutKeyboard() {
   Session.OutText = "Local logon: no keyboard on " + DateText() + " at " + TimeText();
+  if (!Session.ConfigProblem.empty()) Session.OutText += " (" + Session.ConfigProblem + ")";
   AppendErrorLog(Session.BaseName);
   Shutdown(Session.OutText);
 }

@@ -1,10 +1,36 @@
-// The door's entry: the whole command line is the drop file's path, or LOCAL.
+// The door's entry: the whole command line is the drop file's path, or LOCAL; a sysop may also
+// ask for --help or --version, which touch no file.
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "session/command_line.h"
+#include "session/session_state.h"
 #include "session/start_session.h"
 
+namespace {
+
+constexpr int kUsageErrorStatus = 2;
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  std::string commandLine;
-  for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
-  RunDoor(commandLine);
+  const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::string program = "triwaves";
+  const CommandLine line = ReadCommandLine(words);
+  switch (line.action) {
+    case CommandLineAction::ShowHelp:
+      std::fputs(UsageText(program).c_str(), stdout);
+      return 0;
+    case CommandLineAction::ShowVersion:
+      std::printf("%s %s\n", Session.Title.c_str(), Session.Version.c_str());
+      return 0;
+    case CommandLineAction::UsageError:
+      std::fprintf(stderr, "%s: unknown option %s (try %s --help)\n", program.c_str(),
+                   line.text.c_str(), program.c_str());
+      return kUsageErrorStatus;
+    case CommandLineAction::RunDoor:
+      break;
+  }
+  RunDoor(line.text);
 }

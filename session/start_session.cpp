@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "biorhythm/title_menu.h"
@@ -18,6 +19,7 @@
 #include "session/session_state.h"
 #include "terminal/error_handler.h"
 #include "terminal/hot_keys.h"
+#include "terminal/colour_output.h"
 #include "terminal/line_input.h"
 #include "terminal/status_line.h"
 
@@ -39,6 +41,23 @@ std::uint32_t RateOf(const std::string& text) {
   return static_cast<std::uint32_t>(rate);
 }
 
+// listen: may wait long for its caller: the sysop sees what it waits on and how it is set up.
+void ShowWaitForCaller() {
+  const std::string setting = CallerLineSetting(Session.LineHint);
+  const std::string listen = "listen:";
+  if (setting.rfind(listen, 0) != 0) return;
+  const char* charset = std::getenv("TRIWAVES_CHARSET");
+  NewLine("");
+  PrintBrightWhite("Waiting for a caller on " + setting.substr(listen.size()));
+  NewLine("");
+  PrintBrightCyan("Drop file: " + Session.DropPathAsGiven);
+  NewLine("");
+  PrintBrightCyan(std::string("Charset: ") + (charset && *charset ? charset : "cp437"));
+  NewLine("");
+  PrintBrightCyan("Console: " + ConsoleName());
+  NewLine("");
+}
+
 // The caller's line. The COM number only picks one of the four UARTs; the caller is wherever the
 // line is bound, so a number outside 1..4 (a node number, "COM0" of a socket door) opens COM1.
 PortArguments RemotePort() {
@@ -51,7 +70,12 @@ PortArguments RemotePort() {
   args.parity = 0;
   args.rate = RateOf(Caller(PortRate));
   args.flow = 3;  // XON/XOFF and RTS/CTS
-  Guarded([&] { return ConnectCallerLine(args.port, Session.LineHint, args.irq); });
+  ShowWaitForCaller();
+  Guarded([&] {
+    const int error = ConnectCallerLine(args.port, Session.LineHint, args.irq);
+    Session.FailureCause = error != 0 ? CallerLineFailure() : "";
+    return error;
+  });
   return args;
 }
 

@@ -68,6 +68,12 @@ void ErrorHandler(int code) {
     }
     NewLine("I/O Error In Comm Port ");
   }
+  // The record keeps its number only (tools read it); the sysop also gets the cause in words.
+  if (!Session.FailureCause.empty()) {
+    TellSysop(Session.FailureCause);
+    NewLine(Session.FailureCause);
+  }
+  ShowConsoleForNotice();  // a door that fails before it serves anyone shows why on its terminal
   Session.OutText = FatalRecord(code);
   AppendErrorLog(Session.BaseName);
   Session.OutText.clear();  // the closing ends by printing OutText: the record is not a message

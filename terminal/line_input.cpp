@@ -66,6 +66,7 @@ void RunWatchdogs() {
 // the prompt: end the door through its closing path instead of waiting, and log why.
 void LeaveWhenNobodyCanAnswer(const std::string& keyRead) {
   if (!keyRead.empty() || CallerConnected() || LocalKeyboardPresent()) return;
+  if (Session.SessionEnding == 1) LeavePath();  // a lost carrier, recorded already: one event, one record
   Session.OutText = Session.Title + " closed: no local keyboard to answer a prompt on " +
                     DateText() + " at " + TimeText();
   AppendErrorLog(Session.BaseName);

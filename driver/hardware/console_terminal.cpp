@@ -109,6 +109,8 @@ void DetachConsoleTerminal() {
 }
 
 bool ConsoleTerminalAttached() { return gTerminal.inputFd >= 0; }
+int ConsoleTerminalInputFd() { return gTerminal.inputFd; }
+int ConsoleTerminalOutputFd() { return gTerminal.outputFd; }
 
 void ResumeConsoleTerminal() {
   if (gTerminal.inputFd < 0 || !gModesSaved) return;

@@ -7,6 +7,7 @@
 #include "driver/hardware/line_cabling.h"
 #include "driver/hardware/line_hardware.h"
 #include "driver/hardware/machine.h"
+#include "driver/hardware/signals.h"
 #include "driver/hardware/transport.h"
 #include "driver/hardware/uart8250.h"
 
@@ -19,8 +20,11 @@ constexpr int kDeviceIoError = 57;
 constexpr double kReleaseFlushSeconds = 2.0;
 
 std::array<std::unique_ptr<Wire>, kComPorts> gWires;
+std::string gLineFailure;
 
 bool ValidCom(int comNumber) { return comNumber >= 1 && comNumber <= kComPorts; }
+
+}  // namespace
 
 std::string LineSetting(const std::string& hint) {
   const char* line = std::getenv("TRIWAVES_LINE");
@@ -28,8 +32,6 @@ std::string LineSetting(const std::string& hint) {
   if (!hint.empty()) return hint;
   return "stdio";
 }
-
-}  // namespace
 
 void PlugWire(int comNumber, std::unique_ptr<Wire> wire) {
   if (!ValidCom(comNumber)) return;
@@ -90,7 +92,14 @@ int ConnectLine(int comNumber, const std::string& hint) {
   std::string setting = LineSetting(hint);
   std::string error;
   std::unique_ptr<Transport> transport = OpenTransport(setting, error);
-  if (!transport) return kDeviceIoError;
+  // The sysop gave up on the wait for a caller (or closed the terminal): nothing failed, and
+  // nobody is there to close for.
+  if (!transport && (TerminationSignalled() || HangupSignalled())) PowerOff(0);
+  if (!transport) {
+    gLineFailure = error.empty() ? setting + ": cannot be opened" : error;
+    return kDeviceIoError;
+  }
+  gLineFailure.clear();
   PlugWire(comNumber, std::make_unique<Wire>(std::move(transport), LineSpeaksTelnet(setting)));
   return 0;
 }
@@ -110,6 +119,21 @@ void ReleaseLines() {
       wire->Release();
       UartWireChanged(ComUart(com));
     }
+}
+
+std::string LineFailure() { return gLineFailure; }
+
+bool LinesCabled() {
+  for (auto& wire : gWires)
+    if (wire) return true;
+  return false;
+}
+
+int LineDescriptorNamed() {
+  const std::string setting = LineSetting("");
+  if (setting.rfind("fd:", 0) != 0 || setting.size() < 4 || setting.size() > 12) return -1;
+  if (setting.find_first_not_of("0123456789", 3) != std::string::npos) return -1;
+  return std::stoi(setting.substr(3));
 }
 
 void CarrierHangup() {

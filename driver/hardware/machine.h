@@ -20,6 +20,9 @@ void PowerOn(const MachineSetup& setup);
 // transport cannot be opened.
 int ConnectLine(int comNumber, const std::string& hint);
 
+// What ConnectLine plugs in for `hint`: TRIWAVES_LINE, else the hint, else "stdio".
+std::string LineSetting(const std::string& hint);
+
 // Sets the IRQ jumper of COM port comNumber's card (1..7; 0 keeps the card's usual line), so the
 // card interrupts on the line the configuration names, whatever that is.
 void SetComIrqJumper(int comNumber, int irq);
@@ -31,6 +34,15 @@ void AttachStdioConsole();
 // console, unless one is attached already.
 void AttachStdioConsoleBesideLine(const std::string& hint);
 bool ConsoleAttached();
+// A notice before any line is connected (a missing drop file): a terminal on stdin/stdout shows
+// it as the console, since nobody is being served there yet.
+void AttachStdioTerminalConsole();
+
+// Writes one line to stderr, unless stderr is the caller's line or the console (or stdin/stdout).
+void TellSysopOnStderr(const std::string& text);
+std::string ConsoleDeviceName();  // "/dev/pts/3", or "none"
+// Why the last ConnectLine failed, in words ("listen:127.0.0.1:2323: Address already in use").
+std::string LineFailure();
 
 // Set by SIGTERM or SIGINT: the door should close through its normal closing path.
 bool TerminationRequested();

@@ -1,6 +1,7 @@
 // The power switch of the virtual PC: which terminal is the sysop's console, the clock's
 // testing aid, the signals, and the way out with every terminal restored.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -79,7 +80,46 @@ void AttachStdioConsoleBesideLine(const std::string& hint) {
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) AttachStdioConsole();
 }
 
+void AttachStdioTerminalConsole() {
+  if (ConsoleTerminalAttached() || LinesCabled()) return;
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) AttachStdioConsole();
+}
+
 bool ConsoleAttached() { return ConsoleTerminalAttached(); }
+
+namespace {
+
+bool SameFile(int a, int b) {
+  struct stat sa {}, sb {};
+  if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+// stderr is often the caller's socket (xinetd hands it on 0, 1 and 2) or the sysop's terminal,
+// where a line of text would land in the middle of a screen.
+bool StderrIsSeparate() {
+  struct stat st {};
+  if (fstat(STDERR_FILENO, &st) != 0) return false;
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, ConsoleTerminalInputFd(), ConsoleTerminalOutputFd()}) {
+    if (SameFile(STDERR_FILENO, fd)) return false;
+  }
+  return !SameFile(STDERR_FILENO, LineDescriptorNamed());
+}
+
+std::string ConsoleDeviceName() {
+  if (!ConsoleTerminalAttached()) return "none";
+  const char* name = ttyname(ConsoleTerminalInputFd());
+  return name ? name : "a terminal";
+}
+
+void TellSysopOnStderr(const std::string& text) {
+  if (!StderrIsSeparate()) return;
+  const std::string line = "triwaves: " + text + "\n";
+  ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+  (void)ignored;
+}
 
 bool TerminationRequested() { return TerminationSignalled(); }
 

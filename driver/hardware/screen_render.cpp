@@ -103,17 +103,30 @@ std::string AttributeSgr(std::uint8_t attribute) {
   return "\x1b[0;" + Number(fgCode) + ";" + Number(bgCode) + "m";
 }
 
+namespace {
+
+// A cell the eye can see: a glyph other than a blank one, or a background colour.
+bool CellShows(const ScreenCells& cells, int at) {
+  const std::uint8_t glyph = cells[static_cast<std::size_t>(at)];
+  const std::uint8_t attribute = cells[static_cast<std::size_t>(at) + 1];
+  return (glyph != 0 && glyph != ' ' && glyph != 0xFF) || (attribute & 0x70) != 0;
+}
+
+}  // namespace
+
 std::string LeaveTerminal(const ScreenFrame& last, TerminalSize size) {
   std::string out = "\x1b[0m\x1b[?25h\x1b[?7h";
   if (size.rows > kScreenRows) return out + MoveTo(kScreenRows + 1, 1);
   const std::vector<int> rows = VisibleRows(size, last.cursor.row);
-  auto at = std::find(rows.begin(), rows.end(), last.cursor.row);
-  const int terminalRow = at == rows.end() ? static_cast<int>(rows.size()) : static_cast<int>(at - rows.begin()) + 1;
-  bool blank = true;
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    if (last.cells[CellOffset(last.cursor.row, column)] != ' ') blank = false;
+  int lastShown = 0;  // the terminal row of the lowest row with anything on it
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      if (CellShows(last.cells, CellOffset(rows[i], column))) lastShown = static_cast<int>(i) + 1;
+    }
   }
-  return out + MoveTo(terminalRow, 1) + (blank ? "" : "\r\n");
+  const int height = static_cast<int>(rows.size());
+  if (lastShown < height) return out + MoveTo(lastShown + 1, 1);
+  return out + MoveTo(height, 1) + "\r\n";  // the terminal scrolls once: the bottom row stays
 }
 
 std::string RenderFrame(const ScreenFrame* previous, const ScreenFrame& current, TerminalSize size) {

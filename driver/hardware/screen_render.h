@@ -32,9 +32,9 @@ std::vector<int> VisibleRows(TerminalSize size, int cursorRow);
 std::string RenderFrame(const ScreenFrame* previous, const ScreenFrame& current, TerminalSize size);
 
 // The bytes that hand the terminal back to a shell after the last frame: colours reset, cursor
-// shown, autowrap on, and the cursor where the shell's prompt should go: below the door's 25
-// rows on a taller terminal; else at the start of the cursor's row when that row is blank, or on
-// the line after it, so that nothing the door showed is overwritten or scrolled away needlessly.
+// shown, autowrap on, and the cursor where the shell's prompt should go: on the line below the
+// lowest row the door left anything on (below its 25 rows on a taller terminal), scrolling the
+// terminal once when that row is its last, so the prompt overwrites nothing the door showed.
 std::string LeaveTerminal(const ScreenFrame& last, TerminalSize size);
 
 // The SGR sequence of a PC attribute: foreground bits 0-3 (8..15 bright), background bits 4-6,

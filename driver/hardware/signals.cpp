@@ -27,6 +27,7 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQU
 int gPipe[2] = {-1, -1};
 int gSourceId = 0;
 volatile sig_atomic_t gTermination = 0;
+volatile sig_atomic_t gHangup = 0;
 
 // Prepared at power-on, so the crash handler only copies bytes.
 char gErrorLogPath[4096];
@@ -35,6 +36,7 @@ char gCrashRecord[256];
 void OnEventSignal(int signal) {
   int saved = errno;
   if (signal == SIGTERM || signal == SIGINT) gTermination = 1;
+  if (signal == SIGHUP) gHangup = 1;
   char byte = static_cast<char>(signal);
   ssize_t ignored = write(gPipe[1], &byte, 1);
   (void)ignored;
@@ -139,6 +141,10 @@ void RemoveSignalHandling() {
 }
 
 bool TerminationSignalled() { return gTermination != 0; }
-void ClearTerminationSignal() { gTermination = 0; }
+void ClearTerminationSignal() {
+  gTermination = 0;
+  gHangup = 0;
+}
+bool HangupSignalled() { return gHangup != 0; }
 
 }  // namespace hw

@@ -10,6 +10,7 @@ namespace hw {
 void InstallSignalHandling(const std::string& errorLogPath, const std::string& crashRecordStart);
 void RemoveSignalHandling();
 bool TerminationSignalled();  // SIGTERM or SIGINT seen
-void ClearTerminationSignal();
+void ClearTerminationSignal();  // and the hang-up
+bool HangupSignalled();        // SIGHUP seen
 
 }  // namespace hw

@@ -14,6 +14,7 @@
 
 #include "driver/hardware/machine.h"
 #include "driver/hardware/machine_loop.h"
+#include "driver/hardware/signals.h"
 #include "driver/hardware/transport_fd.h"
 
 namespace hw {
@@ -80,7 +81,7 @@ int AcceptOne(int server) {
   for (;;) {
     fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
-    if (TerminationRequested()) break;
+    if (TerminationRequested() || HangupSignalled()) break;
     if (source < 0) source = AddPollSource(server, POLLIN, CallerKnocks, nullptr);
     MachineSleep(1.0);
   }

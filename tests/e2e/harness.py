@@ -117,6 +117,7 @@ class _PcScreen(pyte.Screen):
         super().__init__(columns, lines)
         self._reply = reply
         self._ansi_bbs = ansi_bbs
+        self.scrolled_off = []
         for name in set(pyte.Stream.csi.values()):
             method = getattr(self, name, None)
             if method is not None and name != "select_graphic_rendition":
@@ -133,6 +134,12 @@ class _PcScreen(pyte.Screen):
                         raise
                     args = args[:-1]
         return call
+
+    def index(self):
+        # Rows scrolled off the top stay in the terminal's scroll-back, as on a real terminal.
+        if self.cursor.y == (self.margins.bottom if self.margins else self.lines - 1):
+            self.scrolled_off.append(self.display[self.margins.top if self.margins else 0])
+        super().index()
 
     def erase_in_display(self, how=0, *args, **kwargs):
         super().erase_in_display(how, *args, **kwargs)
@@ -271,6 +278,17 @@ class Screen:
 
     def contains(self, pattern):
         return self.find(pattern) is not None
+
+    def kept(self, pattern):
+        """Whether the text is on the screen or in the scroll-back above it (the door leaves the
+        shell's prompt a fresh line below its screen, which may scroll its top row away)."""
+        if self.contains(pattern):
+            return True
+        rx = pattern if isinstance(pattern, re.Pattern) else None
+        for line in self._screen.scrolled_off:
+            if (rx.search(line) if rx else pattern in line):
+                return True
+        return False
 
     def dump(self):
         r, c = self.cursor
@@ -899,7 +917,12 @@ class Door:
         return self.console.row(n)
 
     def status_rows(self):
-        """Rows 24 and 25 of the sysop's console."""
+        """Rows 24 and 25 of the sysop's console (after the door has ended, on a terminal of 25
+        rows, the two above the fresh line it left for the shell's prompt)."""
+        rows = self.console.rows()
+        if (self.status is not None and self.console.lines == 25 and not rows[-1].strip()
+                and self.console.cursor == (25, 1)):
+            return rows[-3], rows[-2]
         return self.console.row(24), self.console.row(25)
 
     def resize(self, columns, lines):

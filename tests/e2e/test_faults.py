@@ -136,7 +136,7 @@ class BrokenSurroundings(unittest.TestCase):
         c.answer("Selection -=>", "I")
         self.assertEqual(c.door.wait_exit(), 0)
         # File not found, on the console, and still there once the door has gone.
-        self.assertTrue(c.door.console.contains("Error  53 in line  0"), c.door.dump())
+        self.assertTrue(c.door.console.kept("Error  53 in line  0"), c.door.dump())
         self.assertTrue(c.door.console.contains("Closing the Cyclescope door . . ."))
         self.assertFalse(c.caller.screen.contains("Closing the"),
                          "after a fatal error the closing lines stay on the console")
@@ -163,7 +163,7 @@ class BrokenSurroundings(unittest.TestCase):
         self.addCleanup(door.close)
         self.assertEqual(door.wait_exit(), 0)
         # Permission denied, shown on the console (the log cannot be written).
-        self.assertTrue(door.console.contains("Error  70 in line  0"), door.dump())
+        self.assertTrue(door.console.kept("Error  70 in line  0"), door.dump())
         door.assert_console_restored()
         self.assertEqual(door.leftover_processes(), [])
         self.assertIsNone(d.read("TRIWAVES.ERR"))

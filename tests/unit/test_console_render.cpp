@@ -232,13 +232,13 @@ TEST(ConsoleRender, VisibleRowsForEveryHeightHoldTheCursor) {
 TEST(ConsoleRender, LeavingPutsTheShellsCursorWhereNothingIsLost) {
   ScreenFrame f = BlankFrame();
   Put(f, 4, 1, 'P', 0x07);  // the door's last line
-  Put(f, 24, 1, 'S', 0x4F);
-  f.cursor = {5, 1, false};
+  f.cursor = {2, 1, false};
   const std::string reset = "\x1b[0m\x1b[?25h\x1b[?7h";
-  EXPECT_EQ(hw::LeaveTerminal(f, {25, 80}), reset + "\x1b[5;1H");        // a blank row: stay
-  EXPECT_EQ(hw::LeaveTerminal(f, {40, 80}), reset + "\x1b[26;1H");       // below the screen
-  f.cursor = {4, 1, true};
-  EXPECT_EQ(hw::LeaveTerminal(f, {25, 80}), reset + "\x1b[4;1H\r\n");  // text on it: next line
+  EXPECT_EQ(hw::LeaveTerminal(f, {25, 80}), reset + "\x1b[5;1H");   // below the lowest text
+  EXPECT_EQ(hw::LeaveTerminal(f, {40, 80}), reset + "\x1b[26;1H");  // below the screen
+  Put(f, 25, 1, 'S', 0x4F);  // the status line on the last row
+  EXPECT_EQ(hw::LeaveTerminal(f, {25, 80}), reset + "\x1b[25;1H\r\n");  // scrolled once
+  EXPECT_EQ(hw::LeaveTerminal(f, {10, 80}), reset + "\x1b[10;1H\r\n");  // a small view too
 }
 
 TEST(ConsoleRender, ResizedTerminalIsRepaintedWhole) {

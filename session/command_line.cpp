@@ -1,0 +1,47 @@
+// The command line as the BBS or the sysop gives it.
+#include "session/command_line.h"
+
+#include "common/plain_text.h"
+
+CommandLine ReadCommandLine(const std::vector<std::string>& words) {
+  CommandLine line;
+  for (std::size_t i = 0; i < words.size(); ++i) line.text += (i > 0 ? " " : "") + words[i];
+  const std::string first = TrimSpaces(line.text, " \t");
+  if (first.rfind("--", 0) != 0) return line;
+  const std::string option = first.substr(0, first.find_first_of(" \t"));
+  if (option == "--help") {
+    line.action = CommandLineAction::ShowHelp;
+  } else if (option == "--version") {
+    line.action = CommandLineAction::ShowVersion;
+  } else {
+    line.action = CommandLineAction::UsageError;
+    line.text = option;
+  }
+  return line;
+}
+
+std::string UsageText(const std::string& program) {
+  return "Usage: " + program + " DROPFILE     a caller's session; DROPFILE is DOOR.SYS, DOOR32.SYS,\n"
+         "                              CALLINFO.BBS or SFDOORS.DAT (any path, any case)\n"
+         "       " + program + " LOCAL        a session for whoever sits at this terminal\n"
+         "       " + program + " --help | --version\n"
+         "\n"
+         "Started by the BBS in the door directory, one process per caller.\n"
+         "\n"
+         "Environment:\n"
+         "  TRIWAVES_LINE     where the caller is: stdio (default), fd:N, tcp:HOST:PORT,\n"
+         "                    listen:HOST:PORT, or a serial device such as /dev/ttyS0\n"
+         "  TRIWAVES_CONSOLE  the sysop's terminal device (default: this terminal when it\n"
+         "                    is not the caller's line)\n"
+         "  TRIWAVES_TELNET   0: no telnet on fd:, tcp: and listen:\n"
+         "  TRIWAVES_CHARSET  cp437 or utf8: the caller's character set\n"
+         "  TRIWAVES_CLOCK    testing aid: YYYY-MM-DDTHH:MM:SS[xRATE]\n"
+         "\n"
+         "Files, in the door directory:\n"
+         "  TRIWAVES.cfg      the configuration (created empty when missing)\n"
+         "  TRIWAVES.INS      the instructions the I menu item shows\n"
+         "  TRIWAVES.ERR      one line appended per fatal error, lost carrier or notice\n"
+         "\n"
+         "Exit status: 0 after every session, whatever happened in it; 2 for an unknown\n"
+         "option. See triwaves(1).\n";
+}

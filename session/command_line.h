@@ -1,0 +1,22 @@
+// The door's command line: a drop file's path, LOCAL, or one of the few options a sysop types
+// by hand (no BBS writes a drop-file path that starts with "--").
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class CommandLineAction {
+  RunDoor,      // the words joined are the drop file's path (or LOCAL)
+  ShowHelp,     // --help
+  ShowVersion,  // --version
+  UsageError,   // any other word starting with "--"
+};
+
+struct CommandLine {
+  CommandLineAction action = CommandLineAction::RunDoor;
+  std::string text;  // RunDoor: the whole command line; UsageError: the word refused
+};
+
+CommandLine ReadCommandLine(const std::vector<std::string>& words);
+// What --help prints: the command-line forms, the environment, the files, the exit status.
+std::string UsageText(const std::string& program);
