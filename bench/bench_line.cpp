@@ -16,11 +16,11 @@
 #include <string>
 #include <thread>
 
-#include "driver/hardware/line_cabling.h"
-#include "driver/hardware/line_hardware.h"
-#include "driver/hardware/machine.h"
-#include "driver/hardware/machine_loop.h"
-#include "driver/hardware/testing.h"
+#include "driver/hardware/line/line_cabling.h"
+#include "driver/hardware/line/line_hardware.h"
+#include "driver/hardware/pc_power.h"
+#include "driver/hardware/machine/machine_loop.h"
+#include "driver/hardware/testing/testing.h"
 #include "driver/serial_port.h"
 
 namespace {

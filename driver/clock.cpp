@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "driver/hardware/clock.h"
+#include "driver/hardware/pc_clock.h"
 
 double ClockSeconds() { return hw::SecondsSinceStartMidnight(); }
 

@@ -1,7 +1,7 @@
 // Bringing the virtual PC up and down for the session layer.
 #include "driver/machine.h"
 
-#include "driver/hardware/machine.h"
+#include "driver/hardware/pc_power.h"
 
 void StartMachine(bool localStart, const std::string& title) {
   hw::MachineSetup setup;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "driver/hardware/hardware.h"
-#include "driver/hardware/machine.h"
+#include "driver/hardware/pc_power.h"
 
 CarrierLostNotice CarrierLostHook = nullptr;
 SendWaitBreaker SendWaitBreakHook = nullptr;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "driver/hardware/console.h"
-#include "driver/hardware/screen_render.h"
-#include "driver/hardware/testing.h"
+#include "driver/hardware/console/screen_render.h"
+#include "driver/hardware/testing/testing.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/hardware/testing.h"
+#include "driver/hardware/testing/testing.h"
 #include "session/drop_files.h"
 #include "session/session_state.h"
 

@@ -9,8 +9,8 @@
 #include <deque>
 #include <string>
 
-#include "driver/hardware/machine_loop.h"
-#include "driver/hardware/testing.h"
+#include "driver/hardware/machine/machine_loop.h"
+#include "driver/hardware/testing/testing.h"
 #include "driver/serial_port.h"
 #include "session/session_state.h"
 #include "terminal/hot_keys.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/hardware/telnet.h"
+#include "driver/hardware/line/telnet.h"
 
 namespace {
 

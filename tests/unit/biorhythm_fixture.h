@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/hardware/testing.h"
+#include "driver/hardware/testing/testing.h"
 #include "driver/local_console.h"
 #include "session/session_state.h"
 

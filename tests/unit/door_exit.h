@@ -5,7 +5,7 @@
 #include <string>
 
 #include "door_test_fixture.h"
-#include "driver/hardware/testing.h"
+#include "driver/hardware/testing/testing.h"
 
 // Runs f; returns the exit status the door ended with, or -1 when f returned.
 template <class F>

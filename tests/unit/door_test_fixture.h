@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/hardware/machine_loop.h"
-#include "driver/hardware/testing.h"
+#include "driver/hardware/machine/machine_loop.h"
+#include "driver/hardware/testing/testing.h"
 #include "driver/serial_port.h"
 #include "session/session_state.h"
 #include "tests/unit/scratch_directory.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "driver/hardware/hardware.h"
-#include "driver/hardware/io_bus.h"
-#include "driver/hardware/line_hardware.h"
-#include "driver/hardware/testing.h"
+#include "driver/hardware/line/io_bus.h"
+#include "driver/hardware/line/line_hardware.h"
+#include "driver/hardware/testing/testing.h"
 #include "driver/serial_port.h"
 
 namespace line_test {

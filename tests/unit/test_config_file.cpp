@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "door_exit.h"
-#include "driver/hardware/testing.h"
+#include "driver/hardware/testing/testing.h"
 #include "scratch_directory.h"
 #include "session/config_file.h"
 #include "session/session_state.h"

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "driver/clock.h"
-#include "driver/hardware/clock.h"
+#include "driver/hardware/pc_clock.h"
 #include "driver/hardware/console.h"
-#include "driver/hardware/testing.h"
+#include "driver/hardware/testing/testing.h"
 #include "driver/hardware/video.h"
 
 namespace {

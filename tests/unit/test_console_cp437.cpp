@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "driver/hardware/cp437.h"
+#include "driver/hardware/console/cp437.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "driver/hardware/console.h"
-#include "driver/hardware/testing.h"
+#include "driver/hardware/testing/testing.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "driver/hardware/clock.h"
-#include "driver/hardware/machine_loop.h"
-#include "driver/hardware/testing.h"
+#include "driver/hardware/pc_clock.h"
+#include "driver/hardware/machine/machine_loop.h"
+#include "driver/hardware/testing/testing.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "driver/hardware/console.h"
-#include "driver/hardware/machine.h"
-#include "driver/hardware/testing.h"
+#include "driver/hardware/pc_power.h"
+#include "driver/hardware/testing/testing.h"
 
 namespace {
 

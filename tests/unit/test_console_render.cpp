@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "driver/hardware/cp437.h"
-#include "driver/hardware/screen_render.h"
+#include "driver/hardware/console/cp437.h"
+#include "driver/hardware/console/screen_render.h"
 
 namespace {
 

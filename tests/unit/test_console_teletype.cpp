@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/hardware/console.h"
-#include "driver/hardware/testing.h"
+#include "driver/hardware/testing/testing.h"
 
 namespace {
 

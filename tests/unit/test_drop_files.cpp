@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "door_test_fixture.h"
-#include "driver/hardware/testing.h"
+#include "driver/hardware/testing/testing.h"
 #include "session/drop_files.h"
 #include "session/session_state.h"
 

@@ -7,7 +7,7 @@
 #include "common/text_file.h"
 #include "door_exit.h"
 #include "door_test_fixture.h"
-#include "driver/hardware/testing.h"
+#include "driver/hardware/testing/testing.h"
 #include "scratch_directory.h"
 #include "session/session_state.h"
 #include "terminal/error_handler.h"

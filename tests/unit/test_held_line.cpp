@@ -6,7 +6,7 @@
 
 #include "door_test_fixture.h"
 #include "driver/clock.h"
-#include "driver/hardware/testing.h"
+#include "driver/hardware/testing/testing.h"
 #include "terminal/hot_keys.h"
 #include "terminal/line_input.h"
 

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "door_test_fixture.h"
-#include "driver/hardware/testing.h"
+#include "driver/hardware/testing/testing.h"
 #include "terminal/colour_output.h"
 #include "terminal/hot_keys.h"
 #include "terminal/line_input.h"

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "driver/hardware/line_charset.h"
+#include "driver/hardware/line/line_charset.h"
 #include "driver/clock.h"
 #include "driver/machine.h"
 #include "driver/serial_port.h"

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "door_test_fixture.h"
-#include "driver/hardware/testing.h"
+#include "driver/hardware/testing/testing.h"
 #include "terminal/line_input.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <functional>
 #include <thread>
 
-#include "driver/hardware/machine.h"
-#include "driver/hardware/machine_loop.h"
+#include "driver/hardware/pc_power.h"
+#include "driver/hardware/machine/machine_loop.h"
 #include "line_test_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "door_test_fixture.h"
-#include "driver/hardware/testing.h"
+#include "driver/hardware/testing/testing.h"
 #include "session/local_logon.h"
 #include "session/session_state.h"
 

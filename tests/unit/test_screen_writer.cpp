@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "driver/clock.h"
-#include "driver/hardware/testing.h"
+#include "driver/hardware/testing/testing.h"
 #include "driver/hardware/video.h"
 #include "driver/local_console.h"
 #include "driver/screen_writer.h"

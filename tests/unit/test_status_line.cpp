@@ -3,7 +3,7 @@
 #include <string>
 
 #include "driver/clock.h"
-#include "driver/hardware/testing.h"
+#include "driver/hardware/testing/testing.h"
 #include "driver/local_console.h"
 #include "session/session_state.h"
 #include "terminal/colour_output.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "driver/hardware/telnet.h"
+#include "driver/hardware/line/telnet.h"
 
 namespace {
 

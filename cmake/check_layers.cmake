@@ -1,0 +1,69 @@
+# The one rule between the layers: an include points down, never up or sideways.
+#   biorhythm -> terminal -> driver -> driver/hardware (the virtual PC) ; common under all of them
+#   session wires them together; session/session_state.h (the one session record) and
+#   session/closing.h (the closing sequence, the one seam back up) are shared by all above the
+#   driver. Only driver/ includes driver/hardware/, and only its top headers.
+# Run as: cmake -DROOT=<source dir> -P check_layers.cmake ; a wrong-way include fails it.
+if(NOT ROOT)
+  message(FATAL_ERROR "check_layers: ROOT not set")
+endif()
+
+set(shared_session "session/session_state.h|session/closing.h")
+set(driver_top "driver/[a-z_0-9]+\\.h")
+set(hardware_top "driver/hardware/[a-z_0-9]+\\.h")
+
+# folder of the including file -> what it may include (a regular expression on the path)
+set(rule_common "^common/")
+set(rule_hardware_top "^(driver/hardware/[a-z_0-9]+\\.h)$")
+set(rule_hardware_console "^(driver/hardware/[a-z_0-9]+\\.h|driver/hardware/(console|machine)/|common/)")
+set(rule_hardware_line "^(driver/hardware/[a-z_0-9]+\\.h|driver/hardware/(line|machine)/|driver/hardware/console/cp437\\.h|common/)")
+set(rule_hardware_machine "^(driver/hardware/[a-z_0-9]+\\.h|driver/hardware/(console|line|machine)/|common/)")
+set(rule_hardware_testing "^(driver/hardware/|common/)")
+set(rule_driver "^(${driver_top}|${hardware_top}|common/)$")
+set(rule_session_state "^(common/|session/session_state\\.h)")
+set(rule_terminal "^(terminal/|${driver_top}$|common/|(${shared_session})$)")
+set(rule_biorhythm "^(biorhythm/|terminal/|${driver_top}$|common/|(${shared_session})$)")
+set(rule_session "^(session/|biorhythm/|terminal/|${driver_top}$|common/)")
+
+file(GLOB_RECURSE sources RELATIVE "${ROOT}"
+  "${ROOT}/common/*.h" "${ROOT}/common/*.cpp" "${ROOT}/driver/*.h" "${ROOT}/driver/*.cpp"
+  "${ROOT}/terminal/*.h" "${ROOT}/terminal/*.cpp" "${ROOT}/biorhythm/*.h" "${ROOT}/biorhythm/*.cpp"
+  "${ROOT}/session/*.h" "${ROOT}/session/*.cpp")
+
+set(faults "")
+foreach(source IN LISTS sources)
+  if(source MATCHES "^common/")
+    set(rule "${rule_common}")
+  elseif(source MATCHES "^driver/hardware/testing/")
+    set(rule "${rule_hardware_testing}")
+  elseif(source MATCHES "^driver/hardware/console/")
+    set(rule "${rule_hardware_console}")
+  elseif(source MATCHES "^driver/hardware/line/")
+    set(rule "${rule_hardware_line}")
+  elseif(source MATCHES "^driver/hardware/machine/")
+    set(rule "${rule_hardware_machine}")
+  elseif(source MATCHES "^driver/hardware/[a-z_0-9]+\\.(h|cpp)$")
+    set(rule "${rule_hardware_top}")
+  elseif(source MATCHES "^driver/")
+    set(rule "${rule_driver}")
+  elseif(source MATCHES "^session/session_state\\.(h|cpp)$")
+    set(rule "${rule_session_state}")
+  elseif(source MATCHES "^terminal/")
+    set(rule "${rule_terminal}")
+  elseif(source MATCHES "^biorhythm/")
+    set(rule "${rule_biorhythm}")
+  else()
+    set(rule "${rule_session}")
+  endif()
+  file(STRINGS "${ROOT}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" included "${line}")
+    if(NOT included MATCHES "${rule}")
+      string(APPEND faults "  ${source} includes ${included}\n")
+    endif()
+  endforeach()
+endforeach()
+
+if(faults)
+  message(FATAL_ERROR "includes that point the wrong way between the layers:\n${faults}")
+endif()

@@ -1,0 +1,30 @@
+// The sysop's terminal behind the console: its descriptors, raw mode, size and output.
+// Internal to driver/hardware.
+#pragma once
+
+#include <string>
+
+#include "driver/hardware/console/screen_render.h"
+
+namespace hw {
+
+// Takes the terminal as the console: raw mode on its input (saved modes restored at detach),
+// its keys into the keyboard. `ownFd`: the descriptor was opened for it and is closed at detach.
+void AttachConsoleTerminal(int inputFd, int outputFd, bool ownFd);
+// Restores the terminal's modes and lets it go; the screen stays in memory only.
+void DetachConsoleTerminal();
+bool ConsoleTerminalAttached();
+int ConsoleTerminalInputFd();   // -1 without a console
+int ConsoleTerminalOutputFd();
+
+TerminalSize ConsoleTerminalSize();
+void RefreshConsoleTerminalSize();  // after SIGWINCH
+void ResumeConsoleTerminal();       // after SIGCONT: raw mode again, everything redrawn
+// A console device that is not the door's controlling terminal sends no SIGWINCH: its size is
+// asked again before every frame.
+void WatchConsoleTerminalSize();
+
+// Signal-safe: terminal modes back and colours, cursor and autowrap reset (for a crash).
+void RestoreConsoleTerminalSignalSafe();
+
+}  // namespace hw

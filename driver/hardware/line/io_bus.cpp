@@ -1,0 +1,243 @@
+// The bus: PortIn/PortOut to the PIC and the four UARTs, the vector table, the CPU's interrupt
+// flag, and interrupt delivery. There are no threads: an interrupt is taken after every port
+// access, at EnableInterrupts and after the machine loop's events, as a CPU would take it between
+// two instructions: only while interrupts are enabled, never inside a handler.
+#include <poll.h>
+
+#include <array>
+
+#include "driver/hardware/hardware.h"
+#include "driver/hardware/line/io_bus.h"
+#include "driver/hardware/line/line_cabling.h"
+#include "driver/hardware/machine/machine_loop.h"
+#include "driver/hardware/line/pic8259.h"
+
+namespace hw {
+namespace {
+
+// The cards at 0x3F8, 0x2F8, 0x3E8, 0x2E8 with their IRQ jumpers as a PC ships them: COM1 and COM3 on IRQ 4, COM2 and COM4 on IRQ 3.
+constexpr int kComIrq[kComPorts] = {4, 3, 4, 3};
+
+// A status read whose value itself shows the driver cannot go on (THRE clear, CTS clear) is a
+// turn of a line wait: it sleeps until the line can move, or briefly. Every other status read goes
+// on at once, so working through bytes already in the ring never sleeps. The wait for the
+// caller's XON shows in no register: the driver halts the CPU there itself (Halt).
+constexpr double kLineWaitSeconds = 0.02;
+
+std::array<Uart8250, kComPorts> PoweredUpUarts() {
+  std::array<Uart8250, kComPorts> uarts;
+  for (int i = 0; i < kComPorts; ++i) uarts[i].irq = kComIrq[i];
+  return uarts;
+}
+
+std::array<Uart8250, kComPorts> gUarts = PoweredUpUarts();
+std::array<InterruptHandler, 256> gVectors{};
+int gDisableDepth = 0;
+bool gInHandler = false;
+bool gLoopHooked = false;
+BusTap* gTap = nullptr;
+// The UARTs the short path may serve: all of them, or none while a tap watches the bus.
+std::array<Uart8250*, kComPorts> gShortPathUarts{&gUarts[0], &gUarts[1], &gUarts[2], &gUarts[3]};
+
+int ComIndexAt(std::uint16_t port) {
+  switch (port & 0xFFF8) {
+    case 0x3F8: return 0;
+    case 0x2F8: return 1;
+    case 0x3E8: return 2;
+    case 0x2E8: return 3;
+    default: return -1;
+  }
+}
+
+Uart8250* UartAt(std::uint16_t port) {
+  const int index = ComIndexAt(port);
+  return index < 0 ? nullptr : &gUarts[static_cast<std::size_t>(index)];
+}
+
+Uart8250* ShortPathUartAt(std::uint16_t port) {
+  const int index = ComIndexAt(port);
+  return index < 0 ? nullptr : gShortPathUarts[static_cast<std::size_t>(index)];
+}
+
+// The CPU would take an interrupt now.
+inline bool InterruptDue() { return gDisableDepth == 0 && !gInHandler && PicMayInterrupt(); }
+
+bool IsPicPort(std::uint16_t port) { return port == 0x20 || port == 0x21; }
+
+// Inside a handler the machine loop is already on the stack, so the wait polls the wires itself.
+void PollWiresDirectly() {
+  pollfd fds[2 * kComPorts];
+  int count = 0;
+  for (int com = 1; com <= kComPorts; ++com)
+    if (Wire* wire = ComWire(com)) count += wire->PollFds(fds + count, 2 * kComPorts - count);
+  if (count > 0) poll(fds, static_cast<nfds_t>(count), static_cast<int>(kLineWaitSeconds * 1000));
+  ServiceLinesNow();
+}
+
+void WaitForLine() {
+  bool moved = false;
+  for (int com = 1; com <= kComPorts; ++com)
+    if (Wire* wire = ComWire(com)) moved = wire->Flush() | wire->RefreshModemLines() | moved;
+  if (moved) return;
+  if (gInHandler)
+    PollWiresDirectly();
+  else
+    MachineSleep(kLineWaitSeconds);
+}
+
+void NoteStatusRead(bool blocked) {
+  if (blocked) WaitForLine();
+}
+
+void BeforeSleep(void*) {
+  for (int com = 1; com <= kComPorts; ++com)
+    if (Wire* wire = ComWire(com)) {
+      wire->Flush();
+      wire->RefreshModemLines();
+    }
+}
+
+void AfterEvents(void*) { DeliverInterrupts(); }
+
+// The general path of a port access: every register, the PIC, the tap.
+[[gnu::noinline]] std::uint8_t PortInSlow(std::uint16_t port) {
+  std::uint8_t value = 0xFF;  // nothing answers: the bus floats high
+  if (Uart8250* u = UartAt(port)) {
+    int offset = port & 7;
+    value = UartRead(*u, offset);
+    if (offset == uart::kLsr)
+      NoteStatusRead(!(value & uart::kLsrThre));
+    else if (offset == uart::kMsr)
+      NoteStatusRead(!(value & uart::kMsrCts));
+  } else if (IsPicPort(port)) {
+    value = PicRead(port);
+  }
+  if (gTap) gTap->Access(false, port, value);
+  if (InterruptDue()) DeliverInterrupts();
+  return value;
+}
+
+[[gnu::noinline]] void PortOutSlow(std::uint16_t port, std::uint8_t value) {
+  if (gTap) gTap->Access(true, port, value);
+  if (Uart8250* u = UartAt(port))
+    UartWrite(*u, port & 7, value);
+  else if (IsPicPort(port))
+    PicWrite(port, value);
+  if (InterruptDue()) DeliverInterrupts();
+}
+
+// A byte sent costs a few status reads and one THR write, so those have a short path of their
+// own. It does what UartRead and UartWrite do when the read clears nothing and the byte simply
+// joins the wire's buffer with room to spare and no THRE interrupt enabled.
+bool FastStatusRead(const Uart8250& u, int offset, std::uint8_t& value, bool& blocked) {
+  if (offset == uart::kLsr) {
+    value = u.lsr;
+    blocked = !(value & uart::kLsrThre);
+    return !(value & uart::kLsrErrors);
+  }
+  if (offset == uart::kMsr) {
+    value = u.msr;
+    blocked = !(value & uart::kMsrCts);
+    return !(value & uart::kMsrDeltas);
+  }
+  return false;
+}
+
+bool FastThrWrite(Uart8250& u, std::uint8_t value) {
+  Wire* wire = u.wire;
+  if ((u.lcr & uart::kLcrDlab) || (u.mcr & uart::kMcrLoop) || (u.ier & uart::kIerThre) || !wire ||
+      !wire->HasRoomFor(2))
+    return false;
+  u.thr = value;
+  wire->Transmit(value);
+  u.lsr = static_cast<std::uint8_t>(u.lsr & ~uart::kLsrTemt);  // THRE stays: the byte moved on
+  u.thrEmptyPending = true;
+  return true;
+}
+
+}  // namespace
+
+std::uint8_t PortIn(std::uint16_t port) {
+  Uart8250* u = ShortPathUartAt(port);
+  std::uint8_t value;
+  bool blocked;
+  if (!u || !FastStatusRead(*u, port & 7, value, blocked)) return PortInSlow(port);
+  NoteStatusRead(blocked);
+  if (InterruptDue()) DeliverInterrupts();
+  return value;
+}
+
+void PortOut(std::uint16_t port, std::uint8_t value) {
+  Uart8250* u = ShortPathUartAt(port);
+  if (!u || (port & 7) != uart::kRbrThr || !FastThrWrite(*u, value)) {
+    PortOutSlow(port, value);
+    return;
+  }
+  if (InterruptDue()) DeliverInterrupts();
+}
+
+InterruptHandler GetVector(std::uint8_t vector) { return gVectors[vector]; }
+void SetVector(std::uint8_t vector, InterruptHandler handler) { gVectors[vector] = handler; }
+
+void DisableInterrupts() { ++gDisableDepth; }
+
+void EnableInterrupts() {
+  if (gDisableDepth > 0) --gDisableDepth;
+  if (InterruptDue()) DeliverInterrupts();
+}
+
+void DeliverInterrupts() {
+  while (gDisableDepth == 0 && !gInHandler) {
+    int irq = PicPendingIrq();
+    if (irq < 0) return;
+    PicAcknowledge(irq);
+    InterruptHandler handler = gVectors[static_cast<std::size_t>(irq + 8)];
+    gInHandler = true;  // the CPU clears IF on entry; handlers never nest
+    if (handler)
+      handler();
+    else
+      PicWrite(0x20, 0x20);  // an unhooked vector: the BIOS's default handler ends it
+    gInHandler = false;
+    NoteActivity();
+  }
+}
+
+void AttachBusTap(BusTap* tap) {
+  gTap = tap;
+  for (int i = 0; i < kComPorts; ++i)
+    gShortPathUarts[static_cast<std::size_t>(i)] = tap ? nullptr : &gUarts[static_cast<std::size_t>(i)];
+}
+
+bool InInterruptHandler() { return gInHandler; }
+
+Uart8250& ComUart(int comNumber) { return gUarts[static_cast<std::size_t>(comNumber - 1)]; }
+
+void LineProgress(bool forTheDoor) {
+  if (forTheDoor) NoteActivity();
+}
+
+// Inside a handler the machine loop is already on the stack: the wires are polled directly.
+void Halt(double maxSeconds) {
+  if (gInHandler)
+    PollWiresDirectly();
+  else
+    MachineSleep(maxSeconds);
+}
+
+void HookLineIntoLoop() {
+  if (gLoopHooked) return;
+  gLoopHooked = true;
+  AddBeforeSleepHook(BeforeSleep, nullptr);
+  SetAfterEventsHook(AfterEvents, nullptr);
+}
+
+void ResetBus() {
+  PicReset();
+  for (int i = 0; i < kComPorts; ++i) UartReset(gUarts[i], kComIrq[i]);
+  gVectors.fill(nullptr);
+  gDisableDepth = 0;
+  gInHandler = false;
+  gLoopHooked = false;  // the machine loop is reset with the machine
+}
+
+}  // namespace hw

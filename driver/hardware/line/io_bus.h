@@ -1,0 +1,38 @@
+// The bus of the virtual PC as the line half sees it from inside: the four UARTs, interrupt
+// delivery, and the pacing of status reads that repeat with nothing changing. Internal to
+// driver/hardware.
+#pragma once
+
+#include "driver/hardware/line/uart8250.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace hw {
+
+// A probe on the bus, like a logic analyser's: it sees every port access while attached. The
+// short path of status reads and THR writes is off meanwhile, so nothing goes past it.
+class BusTap {
+ public:
+  virtual ~BusTap() = default;
+  virtual void Access(bool write, std::uint16_t port, std::uint8_t value) = 0;
+};
+void AttachBusTap(BusTap* tap);  // null: none
+
+constexpr int kComPorts = 4;
+
+// COM port 1..4.
+Uart8250& ComUart(int comNumber);
+// Runs the handlers of pending interrupts, if the CPU would take them now.
+void DeliverInterrupts();
+// Something on a line changed. `forTheDoor`: bytes arrived or the carrier or a modem line changed, so the door's next empty keyboard read
+// must not sleep (output merely leaving the wire is not such news).
+void LineProgress(bool forTheDoor);
+// Puts UARTs, PIC, vectors and the interrupt flag back to power-on state.
+void ResetBus();
+// True while an interrupt handler runs.
+bool InInterruptHandler();
+// Registers the line's before-sleep and after-events hooks with the machine loop (once).
+void HookLineIntoLoop();
+
+}  // namespace hw

@@ -1,0 +1,144 @@
+// Cabling of the COM ports: the transport TRIWAVES_LINE (or the drop file's hint) names goes
+// behind a UART, and every wire is written out and let go on the way out.
+#include <array>
+#include <cstdlib>
+
+#include "driver/hardware/line/io_bus.h"
+#include "driver/hardware/line/line_cabling.h"
+#include "driver/hardware/line/line_hardware.h"
+#include "driver/hardware/pc_power.h"
+#include "driver/hardware/machine/signals.h"
+#include "driver/hardware/line/transport.h"
+#include "driver/hardware/line/uart8250.h"
+
+namespace hw {
+namespace {
+
+constexpr int kDeviceIoError = 57;
+// At the way out the last lines ("Please wait for the BBS to reload") still reach the caller,
+// unless the caller's side stopped reading.
+constexpr double kReleaseFlushSeconds = 2.0;
+
+std::array<std::unique_ptr<Wire>, kComPorts> gWires;
+std::string gLineFailure;
+
+bool ValidCom(int comNumber) { return comNumber >= 1 && comNumber <= kComPorts; }
+
+}  // namespace
+
+std::string LineSetting(const std::string& hint) {
+  const char* line = std::getenv("TRIWAVES_LINE");
+  if (line && *line) return line;
+  if (!hint.empty()) return hint;
+  return "stdio";
+}
+
+void PlugWire(int comNumber, std::unique_ptr<Wire> wire) {
+  if (!ValidCom(comNumber)) return;
+  UnplugWire(comNumber);
+  Uart8250& u = ComUart(comNumber);
+  gWires[static_cast<std::size_t>(comNumber - 1)] = std::move(wire);
+  Wire* plugged = gWires[static_cast<std::size_t>(comNumber - 1)].get();
+  std::uint16_t divisor = 0;
+  std::uint8_t lcr = 0;
+  if (plugged->CurrentLineSettings(divisor, lcr)) {  // the UART starts as the device is set
+    u.dll = static_cast<std::uint8_t>(divisor & 0xFF);
+    u.dlm = static_cast<std::uint8_t>(divisor >> 8);
+    u.lcr = lcr;
+    u.appliedDivisor = divisor;
+    u.appliedLcr = lcr;
+  }
+  u.wire = plugged;
+  plugged->SetModemOutputs(u.mcr & uart::kMcrDtr, u.mcr & uart::kMcrRts);
+  HookLineIntoLoop();
+  plugged->Plug(&u);
+}
+
+void UnplugWire(int comNumber) {
+  if (!ValidCom(comNumber)) return;
+  auto& slot = gWires[static_cast<std::size_t>(comNumber - 1)];
+  if (!slot) return;
+  Uart8250& u = ComUart(comNumber);
+  u.wire = nullptr;
+  slot->Release();
+  slot.reset();
+  UartWireChanged(u);
+}
+
+Wire* ComWire(int comNumber) {
+  return ValidCom(comNumber) ? gWires[static_cast<std::size_t>(comNumber - 1)].get() : nullptr;
+}
+
+void ServiceLinesNow() {
+  for (auto& wire : gWires)
+    if (wire) {
+      wire->Flush();
+      wire->ReadAvailable();
+      wire->RefreshModemLines();
+    }
+  DeliverInterrupts();
+}
+
+void SetComIrqJumper(int comNumber, int irq) {
+  if (!ValidCom(comNumber) || irq < 1 || irq > 7) return;
+  Uart8250& u = ComUart(comNumber);
+  u.irq = irq;
+  UartUpdateInterrupt(u);
+}
+
+int ConnectLine(int comNumber, const std::string& hint) {
+  if (!ValidCom(comNumber)) return kDeviceIoError;
+  if (ComWire(comNumber)) return 0;  // already cabled (a test's memory wire)
+  std::string setting = LineSetting(hint);
+  std::string error;
+  std::unique_ptr<Transport> transport = OpenTransport(setting, error);
+  // The sysop gave up on the wait for a caller (or closed the terminal): nothing failed, and
+  // nobody is there to close for.
+  if (!transport && (TerminationSignalled() || HangupSignalled())) PowerOff(0);
+  if (!transport) {
+    gLineFailure = error.empty() ? setting + ": cannot be opened" : error;
+    return kDeviceIoError;
+  }
+  gLineFailure.clear();
+  PlugWire(comNumber, std::make_unique<Wire>(std::move(transport), LineSpeaksTelnet(setting)));
+  return 0;
+}
+
+void ResetLineHardware() {
+  for (int com = 1; com <= kComPorts; ++com) UnplugWire(com);
+  ResetBus();
+}
+
+// The wires stay plugged in, released: the line is gone for the UART, and a memory wire still
+// holds what was sent for the test to read.
+void ReleaseLines() {
+  for (auto& wire : gWires)
+    if (wire) wire->FlushWithin(kReleaseFlushSeconds);
+  for (int com = 1; com <= kComPorts; ++com)
+    if (Wire* wire = ComWire(com)) {
+      wire->Release();
+      UartWireChanged(ComUart(com));
+    }
+}
+
+std::string LineFailure() { return gLineFailure; }
+
+bool LinesCabled() {
+  for (auto& wire : gWires)
+    if (wire) return true;
+  return false;
+}
+
+int LineDescriptorNamed() {
+  const std::string setting = LineSetting("");
+  if (setting.rfind("fd:", 0) != 0 || setting.size() < 4 || setting.size() > 12) return -1;
+  if (setting.find_first_not_of("0123456789", 3) != std::string::npos) return -1;
+  return std::stoi(setting.substr(3));
+}
+
+void CarrierHangup() {
+  for (auto& wire : gWires)
+    if (wire) wire->HangUp();
+}
+
+}  // namespace hw

@@ -1,0 +1,44 @@
+// The line setting of TRIWAVES_LINE (or a drop file's hint) to a transport.
+#include <cstdlib>
+
+#include "driver/hardware/line/transport_fd.h"
+
+namespace hw {
+namespace {
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool ParseDescriptor(const std::string& digits, int& fd) {
+  if (digits.empty() || digits.size() > 9) return false;
+  fd = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    fd = fd * 10 + (c - '0');
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Transport> OpenTransport(const std::string& setting, std::string& error) {
+  if (setting.empty() || setting == "stdio") return OpenStdioTransport();
+  if (StartsWith(setting, "fd:")) {
+    int fd = -1;
+    if (!ParseDescriptor(setting.substr(3), fd)) {
+      error = "not a descriptor number: " + setting;
+      return nullptr;
+    }
+    return OpenInheritedTransport(fd, error);
+  }
+  if (StartsWith(setting, "tcp:")) return OpenTcpTransport(setting.substr(4), false, error);
+  if (StartsWith(setting, "listen:")) return OpenTcpTransport(setting.substr(7), true, error);
+  return OpenSerialDeviceTransport(setting, error);
+}
+
+bool LineSpeaksTelnet(const std::string& setting) {
+  if (!(StartsWith(setting, "fd:") || StartsWith(setting, "tcp:") || StartsWith(setting, "listen:"))) return false;
+  const char* telnet = std::getenv("TRIWAVES_TELNET");
+  return !(telnet && std::string(telnet) == "0");
+}
+
+}  // namespace hw

@@ -1,0 +1,138 @@
+// tcp:HOST:PORT connects to a socket the BBS listens on; listen:HOST:PORT waits for one caller
+// (to try the door without a BBS) and stops listening once it has one.
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <poll.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "driver/hardware/pc_power.h"
+#include "driver/hardware/machine/machine_loop.h"
+#include "driver/hardware/machine/signals.h"
+#include "driver/hardware/line/transport_fd.h"
+
+namespace hw {
+namespace {
+
+// "host:port", "[v6 address]:port" or ":port" (every address when listening).
+bool SplitHostPort(const std::string& text, std::string& host, std::string& port) {
+  std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon + 1 == text.size()) return false;
+  host = text.substr(0, colon);
+  port = text.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return true;
+}
+
+// Keys must reach the door at once, and echoes the caller at once.
+void NoDelay(int fd) {
+  int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+void CallerKnocks(void*, short) {}  // waking the machine is all it takes
+
+// A connection in progress, waited for in the machine loop so that a termination request or a
+// BBS that never answers ends the wait.
+bool Connected(int fd) {
+  constexpr double kConnectSeconds = 30;
+  int source = AddPollSource(fd, POLLOUT, CallerKnocks, nullptr);
+  bool done = false;
+  for (double waited = 0; waited < kConnectSeconds && !TerminationRequested(); waited += 0.25) {
+    pollfd p{fd, POLLOUT, 0};
+    if (poll(&p, 1, 0) == 1) {
+      done = true;
+      break;
+    }
+    MachineSleep(0.25);
+  }
+  RemovePollSource(source);
+  int error = 0;
+  socklen_t length = sizeof error;
+  return done && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+}
+
+int ConnectTo(addrinfo* list) {
+  for (addrinfo* a = list; a; a = a->ai_next) {
+    int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (fd < 0) continue;
+    if (connect(fd, a->ai_addr, a->ai_addrlen) == 0 || (errno == EINPROGRESS && Connected(fd))) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    int saved = errno;
+    close(fd);
+    errno = saved;
+  }
+  return -1;
+}
+
+// Waits in the machine loop, so SIGTERM or SIGINT (the sysop giving up) still ends the wait.
+int AcceptOne(int server) {
+  fcntl(server, F_SETFL, fcntl(server, F_GETFL) | O_NONBLOCK);
+  int source = -1;
+  int fd = -1;
+  for (;;) {
+    fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
+    if (TerminationRequested() || HangupSignalled()) break;
+    if (source < 0) source = AddPollSource(server, POLLIN, CallerKnocks, nullptr);
+    MachineSleep(1.0);
+  }
+  if (source >= 0) RemovePollSource(source);
+  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+int AcceptOneOn(addrinfo* list) {
+  for (addrinfo* a = list; a; a = a->ai_next) {
+    int server = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (server < 0) continue;
+    int on = 1;
+    setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(server, a->ai_addr, a->ai_addrlen) != 0 || listen(server, 1) != 0) {
+      close(server);
+      continue;
+    }
+    int fd = AcceptOne(server);
+    close(server);
+    return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::unique_ptr<Transport> OpenTcpTransport(const std::string& hostPort, bool listening, std::string& error) {
+  std::string host, port;
+  if (!SplitHostPort(hostPort, host, port)) {
+    error = "not HOST:PORT: " + hostPort;
+    return nullptr;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = listening ? AI_PASSIVE : 0;
+  addrinfo* list = nullptr;
+  int status = getaddrinfo(host.empty() ? nullptr : host.c_str(), port.c_str(), &hints, &list);
+  if (status != 0) {
+    error = hostPort + ": " + gai_strerror(status);
+    return nullptr;
+  }
+  int fd = listening ? AcceptOneOn(list) : ConnectTo(list);
+  freeaddrinfo(list);
+  if (fd < 0) {
+    error = hostPort + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  NoDelay(fd);
+  return std::make_unique<FdTransport>(fd, fd, true);
+}
+
+}  // namespace hw

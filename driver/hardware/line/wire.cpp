@@ -1,0 +1,260 @@
+#include "driver/hardware/line/wire.h"
+
+#include <poll.h>
+
+#include <chrono>
+
+#include "driver/hardware/line/io_bus.h"
+#include "driver/hardware/machine/machine_loop.h"
+#include "driver/hardware/line/uart8250.h"
+
+namespace hw {
+namespace {
+
+// Bytes the wire holds for the UART before it stops reading the transport; the caller's side
+// then waits in the kernel's socket buffer, so nothing is lost and memory stays small.
+constexpr std::size_t kReceiveLimit = 64 * 1024;
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+std::uint8_t gReadBuffer[kReadChunk];  // one thread, one read at a time
+
+void OnReadable(void* context, short revents) {
+  Wire* wire = static_cast<Wire*>(context);
+  if (revents & POLLNVAL) {
+    wire->HangUp();
+    return;
+  }
+  wire->ReadAvailable();
+}
+
+void OnWritable(void* context, short revents) {
+  Wire* wire = static_cast<Wire*>(context);
+  if (revents & POLLNVAL) {
+    wire->HangUp();
+    return;
+  }
+  wire->Flush();  // a closed reader shows up as EPIPE here
+}
+
+void OnEither(void* context, short revents) {
+  if (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) OnReadable(context, revents);
+  Wire* wire = static_cast<Wire*>(context);
+  if (!wire->HungUp() && (revents & POLLOUT)) wire->Flush();
+}
+
+// Adds, changes or removes one poll source so that it waits for exactly `events`. A source is
+// removed rather than left with no events, since poll(2) still reports a hang-up on it.
+void Watch(int fd, short events, PollCallback callback, Wire* wire, int& source, short& current) {
+  if (fd < 0) return;
+  if (events == 0) {
+    if (source >= 0) RemovePollSource(source);
+    source = -1;
+  } else if (source < 0) {
+    source = AddPollSource(fd, events, callback, wire);
+  } else if (events != current) {
+    SetPollEvents(source, events);
+  }
+  current = events;
+}
+
+}  // namespace
+
+Wire::Wire(std::unique_ptr<Transport> transport, bool telnet)
+    : transport_(std::move(transport)), telnetOn_(telnet), utf8_(LineCharsetIsUtf8()) {
+  pending_.reserve(2 * kWireTransmitCapacity);
+  if (telnetOn_) pending_ = telnet_.Greeting();
+}
+
+Wire::~Wire() { Release(); }
+
+void Wire::Plug(Uart8250* uart) {
+  uart_ = uart;
+  RefreshModemLines();
+  Flush();
+  UpdatePollSources();
+  Changed(true);
+}
+
+std::uint8_t Wire::TakeInput() {
+  std::uint8_t b = static_cast<std::uint8_t>(received_[receivePos_++]);
+  if (receivePos_ == received_.size()) {
+    received_.clear();
+    receivePos_ = 0;
+    UpdatePollSources();  // room again: read the transport
+  }
+  return b;
+}
+
+void Wire::Feed(const std::string& bytes) {
+  if (bytes.empty()) return;
+  if (receivePos_ > 0 && receivePos_ >= received_.size() / 2) {
+    received_.erase(0, receivePos_);
+    receivePos_ = 0;
+  }
+  received_ += bytes;
+  Changed(true);
+}
+
+void Wire::HandleReadResult(IoResult result, const std::uint8_t* data) {
+  if (result.status == IoStatus::Closed) {
+    HangUp();
+    return;
+  }
+  if (result.status != IoStatus::Done || result.bytes == 0) return;
+  std::string plain, reply;
+  if (telnetOn_) {
+    telnet_.Decode(data, result.bytes, plain, reply);
+  } else {
+    plain.assign(reinterpret_cast<const char*>(data), result.bytes);
+  }
+  if (utf8_) {
+    std::string keys;
+    charset_.Decode(plain, keys);
+    plain.swap(keys);
+  }
+  if (!reply.empty() && !dead_) {
+    pending_ += reply;  // answers go out as they are, never 0xFF-doubled
+    Flush();
+  }
+  Feed(plain);
+}
+
+void Wire::ReadAvailable() {
+  while (!hungUp_ && !released_ && received_.size() - receivePos_ < kReceiveLimit) {
+    IoResult result = transport_->Read(gReadBuffer, kReadChunk);
+    HandleReadResult(result, gReadBuffer);
+    if (result.status != IoStatus::Done || result.bytes < kReadChunk) break;
+  }
+  UpdatePollSources();
+}
+
+bool Wire::Flush() {
+  if (dead_ || released_) return false;
+  bool moved = false, tookThr = false;
+  for (;;) {
+    if (pendingPos_ == pending_.size()) {
+      pending_.clear();
+      pendingPos_ = 0;
+      if (transmitLen_ == 0) break;
+      const std::uint8_t* out = transmit_;
+      std::size_t outLen = transmitLen_;
+      if (utf8_) {  // translated first, so telnet escaping applies to what goes on the wire
+        translated_.clear();
+        Utf8LineCodec::Encode(transmit_, transmitLen_, translated_);
+        out = reinterpret_cast<const std::uint8_t*>(translated_.data());
+        outLen = translated_.size();
+      }
+      if (telnetOn_) {
+        telnet_.Encode(out, outLen, pending_);
+      } else {
+        pending_.assign(reinterpret_cast<const char*>(out), outLen);
+      }
+      transmitLen_ = 0;
+      tookThr = true;
+    }
+    IoResult result = transport_->Write(reinterpret_cast<const std::uint8_t*>(pending_.data()) + pendingPos_,
+                                        pending_.size() - pendingPos_);
+    if (result.status == IoStatus::Closed) {
+      HangUp();
+      return true;
+    }
+    if (result.status != IoStatus::Done) break;
+    pendingPos_ += result.bytes;
+    moved = true;
+  }
+  UpdatePollSources();
+  if (moved || tookThr) Changed(false);
+  return moved || tookThr;
+}
+
+void Wire::FlushWithin(double seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  Flush();
+  while (!dead_ && !released_ && !Drained()) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd fd{transport_->WriteFd(), POLLOUT, 0};
+    if (fd.fd < 0) break;
+    poll(&fd, 1, static_cast<int>(left.count()));
+    Flush();
+  }
+}
+
+void Wire::DropCarrierOnly() {
+  if (hungUp_) return;
+  hungUp_ = true;
+  UpdatePollSources();
+  Changed(true);
+}
+
+void Wire::HangUp() {
+  if (dead_) return;
+  hungUp_ = true;
+  dead_ = true;
+  transmitLen_ = 0;
+  pending_.clear();
+  pendingPos_ = 0;
+  UpdatePollSources();
+  Changed(true);
+}
+
+bool Wire::RefreshModemLines() {
+  ModemInputs lines;
+  if (released_ || !transport_->ReadModemLines(lines)) return false;
+  bool changed = lines.cts != modem_.cts || lines.dsr != modem_.dsr || lines.dcd != modem_.dcd;
+  modem_ = lines;
+  if (changed) Changed(true);
+  return changed;
+}
+
+void Wire::SetModemOutputs(bool dtr, bool rts) {
+  if (!released_) transport_->SetModemOutputs(dtr, rts);
+}
+
+int Wire::PollFds(pollfd* fds, int max) const {
+  int count = 0;
+  int readFd = transport_->ReadFd(), writeFd = transport_->WriteFd();
+  if (readFd == writeFd && readFd >= 0 && (readEvents_ | writeEvents_) && count < max) {
+    fds[count++] = {readFd, static_cast<short>(readEvents_ | writeEvents_), 0};
+    return count;
+  }
+  if (readFd >= 0 && readEvents_ && count < max) fds[count++] = {readFd, readEvents_, 0};
+  if (writeFd >= 0 && writeEvents_ && count < max) fds[count++] = {writeFd, writeEvents_, 0};
+  return count;
+}
+
+void Wire::UpdatePollSources() {
+  bool reading = !hungUp_ && !released_;
+  short wantRead = reading && received_.size() - receivePos_ < kReceiveLimit ? POLLIN : 0;
+  short wantWrite = !dead_ && !released_ && !Drained() ? POLLOUT : 0;
+  int readFd = transport_->ReadFd(), writeFd = transport_->WriteFd();
+  if (readFd >= 0 && readFd == writeFd) {
+    short both = readEvents_ | writeEvents_;
+    Watch(readFd, static_cast<short>(wantRead | wantWrite), OnEither, this, readSource_, both);
+    readEvents_ = wantRead;
+    writeEvents_ = wantWrite;
+    return;
+  }
+  Watch(readFd, wantRead, OnReadable, this, readSource_, readEvents_);
+  Watch(writeFd, wantWrite, OnWritable, this, writeSource_, writeEvents_);
+}
+
+void Wire::Changed(bool forTheDoor) {
+  if (uart_) UartWireChanged(*uart_);
+  LineProgress(forTheDoor);
+}
+
+void Wire::Release() {
+  if (released_) return;
+  Flush();
+  hungUp_ = dead_ = true;
+  UpdatePollSources();
+  released_ = true;
+  if (readSource_ >= 0) RemovePollSource(readSource_);
+  if (writeSource_ >= 0) RemovePollSource(writeSource_);
+  readSource_ = writeSource_ = -1;
+  transport_->Release();
+  uart_ = nullptr;
+}
+
+}  // namespace hw

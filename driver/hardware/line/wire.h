@@ -1,0 +1,106 @@
+// A wire joins one UART to its transport. Received bytes (telnet already taken out) wait in the
+// wire until the UART's RBR is free and RTS is high, so the virtual hardware never drops a byte;
+// bytes written to THR gather in the wire's transmit buffer and go out in large writes when it
+// fills and before the machine sleeps. Internal to driver/hardware.
+#pragma once
+
+#include <poll.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "driver/hardware/line/line_charset.h"
+#include "driver/hardware/line/telnet.h"
+#include "driver/hardware/line/transport.h"
+
+namespace hw {
+
+struct Uart8250;
+
+constexpr std::size_t kWireTransmitCapacity = 16 * 1024;
+
+class Wire {
+ public:
+  Wire(std::unique_ptr<Transport> transport, bool telnet);
+  ~Wire();
+  Wire(const Wire&) = delete;
+  Wire& operator=(const Wire&) = delete;
+
+  // Plugs the wire into a UART and starts watching its descriptors.
+  void Plug(Uart8250* uart);
+
+  // --- receiving ---
+  bool HasInput() const { return receivePos_ < received_.size(); }
+  std::uint8_t TakeInput();
+  void Feed(const std::string& bytes);  // bytes from the caller, already free of telnet
+
+  // --- sending ---
+  bool CanTransmit() const { return transmitLen_ < kWireTransmitCapacity; }
+  bool HasRoomFor(std::size_t bytes) const { return transmitLen_ + bytes <= kWireTransmitCapacity; }
+  void Transmit(std::uint8_t b) {
+    if (dead_) return;  // nobody listens any more
+    transmit_[transmitLen_++] = b;
+    if (transmitLen_ == kWireTransmitCapacity) Flush();
+  }
+  bool Drained() const { return transmitLen_ == 0 && pendingPos_ == pending_.size(); }
+  // Writes what it can without blocking; true when anything left the wire.
+  bool Flush();
+  // At the way out: keeps writing until everything is out, the caller is gone, or the time ends.
+  void FlushWithin(double seconds);
+
+  // --- carrier and modem lines ---
+  bool HungUp() const { return hungUp_; }
+  void HangUp();  // the caller is gone: carrier drops, nothing more is sent
+  // Carrier drops but the wire still takes what is sent (a memory wire, so tests see it).
+  void DropCarrierOnly();
+  // Serial device lines; a wire without modem lines has CTS and DSR on and DCD while it is open.
+  ModemInputs Modem() const { return modem_; }
+  bool RefreshModemLines();  // true when a line changed
+  void SetModemOutputs(bool dtr, bool rts);
+  void SetLineSettings(std::uint16_t divisor, std::uint8_t lcr) { transport_->SetLineSettings(divisor, lcr); }
+  bool CurrentLineSettings(std::uint16_t& divisor, std::uint8_t& lcr) {
+    return transport_->CurrentLineSettings(divisor, lcr);
+  }
+
+  // --- the machine loop ---
+  void ReadAvailable();  // reads what the transport has, up to the receive limit
+  void OnPoll(int fd, short revents);
+  // Descriptors and events this wire waits for now (for a direct poll inside a handler).
+  int PollFds(pollfd* fds, int max) const;
+  void Release();
+
+  // Memory transports keep what was sent; see line_testing.cpp.
+  Transport* TheTransport() { return transport_.get(); }
+
+ private:
+  void Changed(bool forTheDoor);
+  void UpdatePollSources();
+  void HandleReadResult(IoResult result, const std::uint8_t* data);
+
+  std::unique_ptr<Transport> transport_;
+  bool telnetOn_;
+  TelnetCodec telnet_;
+  bool utf8_;  // the caller's terminal takes UTF-8 rather than code page 437
+  Utf8LineCodec charset_;
+  std::string translated_;  // THR bytes as UTF-8, before telnet escaping
+  Uart8250* uart_ = nullptr;
+  bool hungUp_ = false;  // carrier lost
+  bool dead_ = false;    // transport gone: sent bytes are dropped
+  bool released_ = false;
+  ModemInputs modem_;
+
+  std::string received_;  // decoded bytes not yet taken by the UART
+  std::size_t receivePos_ = 0;
+
+  std::uint8_t transmit_[kWireTransmitCapacity];  // THR bytes not yet encoded
+  std::size_t transmitLen_ = 0;
+  std::string pending_;  // encoded bytes not yet accepted by the transport
+  std::size_t pendingPos_ = 0;
+
+  int readSource_ = -1, writeSource_ = -1;  // machine-loop source ids, -1 when not watched
+  short readEvents_ = 0, writeEvents_ = 0;
+};
+
+}  // namespace hw

@@ -1,0 +1,144 @@
+// The power switch of the virtual PC: which terminal is the sysop's console, the clock's
+// testing aid, the signals, and the way out with every terminal restored.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "driver/hardware/machine/clock_control.h"
+#include "driver/hardware/console.h"
+#include "driver/hardware/console/console_render.h"
+#include "driver/hardware/console/console_terminal.h"
+#include "driver/hardware/console/keyboard_input.h"
+#include "driver/hardware/line/line_hardware.h"
+#include "driver/hardware/pc_power.h"
+#include "driver/hardware/machine/machine_power.h"
+#include "driver/hardware/machine/signals.h"
+
+namespace hw {
+namespace {
+
+struct Power {
+  bool restored = false;  // PowerOff has put the terminals back
+  ProcessEnd* end = nullptr;
+};
+Power gPower;
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string ErrorLogPath() {
+  char directory[4096];
+  if (getcwd(directory, sizeof directory) == nullptr) return "TRIWAVES.ERR";
+  return std::string(directory) + "/TRIWAVES.ERR";
+}
+
+// The console is TRIWAVES_CONSOLE when set; else stdin/stdout for a local start, or for a
+// remote one whose caller is not on stdin/stdout; else none until AttachStdioConsole.
+void AttachConsoleAtPowerOn(const MachineSetup& setup) {
+  const std::string device = Environment("TRIWAVES_CONSOLE");
+  if (!device.empty()) {
+    int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) AttachConsoleTerminal(fd, fd, true);
+    return;
+  }
+  const std::string line = Environment("TRIWAVES_LINE");
+  const bool lineElsewhere = !line.empty() && line != "stdio";
+  if (setup.localStart || (lineElsewhere && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
+    AttachConsoleTerminal(STDIN_FILENO, STDOUT_FILENO, false);
+  }
+}
+
+}  // namespace
+
+void PowerOn(const MachineSetup& setup) {
+  gPower.restored = false;
+  SetKeyboardSource(KeyboardSource::None);
+  if (const std::string clock = Environment("TRIWAVES_CLOCK"); !clock.empty()) StartClockFrom(clock.c_str());
+  InstallSignalHandling(ErrorLogPath(), setup.title + " ERROR 51 at line 0");
+  AttachConsoleAtPowerOn(setup);
+  RepaintAll();
+  ConsoleRender();
+}
+
+void AttachStdioConsole() {
+  if (ConsoleTerminalAttached()) return;
+  AttachConsoleTerminal(STDIN_FILENO, STDOUT_FILENO, false);
+  RepaintAll();
+  ConsoleRender();
+}
+
+void AttachStdioConsoleBesideLine(const std::string& hint) {
+  std::string line = Environment("TRIWAVES_LINE");
+  if (line.empty()) line = hint;
+  if (line.empty() || line == "stdio" || ConsoleTerminalAttached()) return;
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) AttachStdioConsole();
+}
+
+void AttachStdioTerminalConsole() {
+  if (ConsoleTerminalAttached() || LinesCabled()) return;
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) AttachStdioConsole();
+}
+
+bool ConsoleAttached() { return ConsoleTerminalAttached(); }
+
+namespace {
+
+bool SameFile(int a, int b) {
+  struct stat sa {}, sb {};
+  if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+// stderr is often the caller's socket (xinetd hands it on 0, 1 and 2) or the sysop's terminal,
+// where a line of text would land in the middle of a screen.
+bool StderrIsSeparate() {
+  struct stat st {};
+  if (fstat(STDERR_FILENO, &st) != 0) return false;
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, ConsoleTerminalInputFd(), ConsoleTerminalOutputFd()}) {
+    if (SameFile(STDERR_FILENO, fd)) return false;
+  }
+  return !SameFile(STDERR_FILENO, LineDescriptorNamed());
+}
+
+std::string ConsoleDeviceName() {
+  if (!ConsoleTerminalAttached()) return "none";
+  const char* name = ttyname(ConsoleTerminalInputFd());
+  return name ? name : "a terminal";
+}
+
+void TellSysopOnStderr(const std::string& text) {
+  if (!StderrIsSeparate()) return;
+  const std::string line = "triwaves: " + text + "\n";
+  ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+  (void)ignored;
+}
+
+bool TerminationRequested() { return TerminationSignalled(); }
+
+void PowerOff(int status) {
+  if (!gPower.restored) {
+    gPower.restored = true;
+    ConsoleSetColour(7, 0);
+    ConsoleSetWindow(1, kScreenRows);
+    ConsoleLocate(ConsoleRow(), 1);
+    ConsoleShowCursor(true);
+    RenderFinalFrame();
+    DetachConsoleTerminal();
+    ReleaseLines();
+  }
+  if (gPower.end) gPower.end->End(status);
+  std::exit(status);
+}
+
+void ResetPower() { gPower = Power{}; }
+
+void SetProcessEnd(ProcessEnd* end) { gPower.end = end; }
+
+}  // namespace hw

@@ -1,0 +1,150 @@
+// Signals of the virtual PC. Handlers write one byte into a pipe; the machine loop reads it and
+// acts on the main line: SIGHUP drops the carrier, SIGTERM and SIGINT ask the door to close,
+// SIGWINCH redraws for the new size, SIGCONT (after a stop, when a shell may have changed the
+// terminal's modes) puts raw mode back and redraws. A crash restores the console terminal, leaves a record in
+// the error log and dies by the signal, all with async-signal-safe calls only.
+#include "driver/hardware/machine/signals.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "driver/hardware/machine/clock_control.h"
+#include "driver/hardware/console/console_terminal.h"
+#include "driver/hardware/line/line_hardware.h"
+#include "driver/hardware/machine/machine_loop.h"
+
+namespace hw {
+namespace {
+
+constexpr int kEventSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGWINCH, SIGCONT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+
+int gPipe[2] = {-1, -1};
+int gSourceId = 0;
+volatile sig_atomic_t gTermination = 0;
+volatile sig_atomic_t gHangup = 0;
+
+// Prepared at power-on, so the crash handler only copies bytes.
+char gErrorLogPath[4096];
+char gCrashRecord[256];
+
+void OnEventSignal(int signal) {
+  int saved = errno;
+  if (signal == SIGTERM || signal == SIGINT) gTermination = 1;
+  if (signal == SIGHUP) gHangup = 1;
+  char byte = static_cast<char>(signal);
+  ssize_t ignored = write(gPipe[1], &byte, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+void PipeReady(void*, short) {
+  char bytes[64];
+  ssize_t n;
+  while ((n = read(gPipe[0], bytes, sizeof bytes)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) {
+      if (bytes[i] == SIGHUP) CarrierHangup();
+      if (bytes[i] == SIGWINCH) RefreshConsoleTerminalSize();
+      if (bytes[i] == SIGCONT) ResumeConsoleTerminal();
+    }
+  }
+  NoteActivity();
+}
+
+// Signal-safe text building: append a string or a number with at least `width` digits.
+struct Line {
+  char text[384];
+  std::size_t size = 0;
+  void Add(const char* s) {
+    while (*s && size < sizeof text) text[size++] = *s++;
+  }
+  void Add(long long n, int width) {
+    char digits[24];
+    int count = 0;
+    bool negative = n < 0;
+    unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    do {
+      digits[count++] = static_cast<char>('0' + u % 10);
+      u /= 10;
+    } while (u > 0 || count < width);
+    if (negative) Add("-");
+    while (count > 0 && size < sizeof text) text[size++] = digits[--count];
+  }
+};
+
+// The fatal-error record of the error log ("<title> ERROR 51 at line 0 on MM-DD-YYYY at
+// HH:MM:SS"; 51 is the internal-error code), followed by the signal's number.
+void AppendCrashRecord(int signal) {
+  const LocalTime t = CivilTime(LocalCivilSecondsSignalSafe());
+  Line line;
+  line.Add(gCrashRecord);
+  line.Add(" on ");
+  line.Add(t.month, 2), line.Add("-"), line.Add(t.day, 2), line.Add("-"), line.Add(t.year, 4);
+  line.Add(" at ");
+  line.Add(t.hour, 2), line.Add(":"), line.Add(t.minute, 2), line.Add(":"), line.Add(t.second, 2);
+  line.Add(" (signal ");
+  line.Add(signal, 1);
+  line.Add(")\r\n");
+  int fd = open(gErrorLogPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  ssize_t ignored = write(fd, line.text, line.size);
+  (void)ignored;
+  close(fd);
+}
+
+void OnCrash(int signal) {
+  RestoreConsoleTerminalSignalSafe();
+  RestoreLinesSignalSafe();  // a terminal used as the caller's line gets its modes back too
+  AppendCrashRecord(signal);
+  raise(signal);  // the handler was reset to the default on entry: this ends the process
+}
+
+void Handle(int signal, void (*handler)(int), int flags) {
+  struct sigaction action{};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(signal, &action, nullptr);
+}
+
+void CopyText(char* to, std::size_t room, const std::string& from) {
+  std::size_t n = from.size() < room - 1 ? from.size() : room - 1;
+  std::memcpy(to, from.data(), n);
+  to[n] = '\0';
+}
+
+}  // namespace
+
+void InstallSignalHandling(const std::string& errorLogPath, const std::string& crashRecordStart) {
+  CopyText(gErrorLogPath, sizeof gErrorLogPath, errorLogPath);
+  CopyText(gCrashRecord, sizeof gCrashRecord, crashRecordStart);
+  if (gPipe[0] < 0 && pipe2(gPipe, O_NONBLOCK | O_CLOEXEC) != 0) gPipe[0] = gPipe[1] = -1;
+  if (gPipe[0] >= 0) {
+    if (gSourceId) RemovePollSource(gSourceId);
+    gSourceId = AddPollSource(gPipe[0], POLLIN, PipeReady, nullptr);
+    for (int s : kEventSignals) Handle(s, OnEventSignal, SA_RESTART);
+  }
+  Handle(SIGPIPE, SIG_IGN, 0);
+  for (int s : kCrashSignals) Handle(s, OnCrash, SA_RESETHAND);
+}
+
+void RemoveSignalHandling() {
+  for (int s : kEventSignals) Handle(s, SIG_DFL, 0);
+  for (int s : kCrashSignals) Handle(s, SIG_DFL, 0);
+  if (gSourceId) RemovePollSource(gSourceId);
+  gSourceId = 0;
+}
+
+bool TerminationSignalled() { return gTermination != 0; }
+void ClearTerminationSignal() {
+  gTermination = 0;
+  gHangup = 0;
+}
+bool HangupSignalled() { return gHangup != 0; }
+
+}  // namespace hw

@@ -1,0 +1,74 @@
+// The memory wire of the tests: what the caller sends is handed straight to the wire, what the
+// door sends is kept until the test takes it.
+#include <memory>
+
+#include "driver/hardware/line/io_bus.h"
+#include "driver/hardware/line/line_cabling.h"
+#include "driver/hardware/testing/testing.h"
+#include "driver/hardware/line/transport.h"
+
+namespace hw {
+namespace {
+
+class MemoryTransport : public Transport {
+ public:
+  IoResult Read(std::uint8_t*, std::size_t) override { return {IoStatus::WouldBlock, 0}; }
+  IoResult Write(const std::uint8_t* bytes, std::size_t size) override {
+    sent.append(reinterpret_cast<const char*>(bytes), size);
+    return {IoStatus::Done, size};
+  }
+  std::string sent;
+};
+
+class TraceTap : public BusTap {
+ public:
+  void Access(bool write, std::uint16_t port, std::uint8_t value) override {
+    trace->push_back({write, port, value});
+  }
+  std::vector<BusAccess>* trace = nullptr;
+};
+TraceTap gTraceTap;
+
+MemoryTransport* MemoryOf(Wire* wire) {
+  return wire ? dynamic_cast<MemoryTransport*>(wire->TheTransport()) : nullptr;
+}
+
+}  // namespace
+
+void TraceBus(std::vector<BusAccess>* trace) {
+  gTraceTap.trace = trace;
+  AttachBusTap(trace ? &gTraceTap : nullptr);
+}
+
+namespace testing {
+
+void AttachMemoryWire(int comNumber) {
+  PlugWire(comNumber, std::make_unique<Wire>(std::make_unique<MemoryTransport>(), false));
+}
+
+// The caller's bytes reach the UART at once, and its interrupt is taken as soon as the CPU
+// allows, as if the bytes had come in while the door was running.
+void CallerSends(int comNumber, const std::string& bytes) {
+  Wire* wire = ComWire(comNumber);
+  if (!wire) return;
+  wire->Feed(bytes);
+  DeliverInterrupts();
+}
+
+std::string TakeSentBytes(int comNumber) {
+  Wire* wire = ComWire(comNumber);
+  MemoryTransport* memory = MemoryOf(wire);
+  if (!memory) return {};
+  wire->Flush();
+  std::string sent;
+  sent.swap(memory->sent);
+  return sent;
+}
+
+void DropCarrier(int comNumber) {
+  if (Wire* wire = ComWire(comNumber)) wire->DropCarrierOnly();
+  DeliverInterrupts();
+}
+
+}  // namespace testing
+}  // namespace hw

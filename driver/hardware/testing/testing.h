@@ -1,0 +1,58 @@
+// Test controls of the virtual PC: a machine with no terminals, keys typed by the test, a wire
+// in memory, a clock the test moves, and an exit that the test can catch. Used by tests and
+// benchmarks only; the door never includes it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/hardware/pc_clock.h"
+
+namespace hw {
+
+// One port access, for tests that check the driver's register-level order.
+struct BusAccess {
+  bool write;
+  std::uint16_t port;
+  std::uint8_t value;
+  bool operator==(const BusAccess&) const = default;
+};
+// Records every PortIn/PortOut into `trace` until called with null.
+void TraceBus(std::vector<BusAccess>* trace);
+
+}  // namespace hw
+
+namespace hw::testing {
+
+// Back to power-on state: blank screen, window 1..25, no keys, no wires, UARTs and PIC reset,
+// vectors empty, real clocks, default exit.
+void ResetMachine();
+
+// Raw bytes as a terminal would send them to the console keyboard (escape sequences included).
+void TypeOnConsole(const std::string& terminalBytes);
+// One PC key string straight into the keyboard queue (trapping still applies).
+void PressKey(const std::string& pcKey);
+// No console at all (KeyboardPresent false, ConsoleReadLine fails at once).
+void DetachConsole();
+
+// Screen reading.
+std::string ScreenRowText(int row);         // 80 character bytes of the row (1-based)
+std::uint8_t ScreenAttribute(int row, int column);
+
+// A wire in memory behind COM port comNumber (1..4), carrier on.
+void AttachMemoryWire(int comNumber);
+void CallerSends(int comNumber, const std::string& bytes);  // bytes arriving from the caller
+std::string TakeSentBytes(int comNumber);                   // bytes the door sent, emptied
+void DropCarrier(int comNumber);
+
+// Manual clock: it moves only when the test says, or when the machine idles (an idle sleep of t
+// seconds advances it by t, so time limits can be tested without waiting).
+void UseManualClock(const LocalTime& start);
+void AdvanceClock(double seconds);
+
+// PowerOff calls this instead of exiting; it must not return (throw from it).
+using ExitHook = void (*)(int status);
+void SetExitHook(ExitHook hook);
+
+}  // namespace hw::testing
