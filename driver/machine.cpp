@@ -25,6 +25,5 @@ void TellSysop(const std::string& text) { hw::TellSysopOnStderr(text); }
 std::string CallerLineSetting(const std::string& hint) { return hw::LineSetting(hint); }
 std::string CallerLineFailure() { return hw::LineFailure(); }
 std::string ConsoleName() { return hw::ConsoleDeviceName(); }
-bool ConsolePresent() { return hw::ConsoleAttached(); }
 bool TerminationRequested() { return hw::TerminationRequested(); }
 void StopMachine(int status) { hw::PowerOff(status); }

@@ -20,6 +20,5 @@ std::string CallerLineSetting(const std::string& hint);
 std::string CallerLineFailure();
 // The sysop's console as a device name, or "none".
 std::string ConsoleName();
-bool ConsolePresent();
 bool TerminationRequested();
 [[noreturn]] void StopMachine(int status);

@@ -19,8 +19,6 @@ constexpr std::uint16_t kColourStatusPort = 0x3DA;
 constexpr std::uint8_t kRowsPreset = 24;      // DL left as it was by a BIOS without 1130h
 constexpr std::uint8_t kNoEgaAnswer = 0x10;   // BL unchanged by a BIOS without function 12h
 constexpr std::size_t kVideoBytes = 0x8000;   // the 32 KiB behind either segment
-constexpr std::uint8_t kRetraceBit = 0x01;
-constexpr int kRetracePollLimit = 4096;       // a status port that never toggles must not hang us
 constexpr double kTickSeconds = 65536.0 / 1193182.0;
 constexpr double kDelayUnitSeconds = kTickSeconds / 44;  // about 1.25 ms
 
@@ -28,25 +26,11 @@ VideoDescription gVideo;
 
 int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
 
-// CGA: a store outside the horizontal retrace shows as snow. Wait for the end of the current
-// retrace, then for the start of the next one. The virtual PC reports an EGA/VGA, so this runs
-// only on a real CGA and lasts at most a scan line there.
-void WaitForRetrace(std::uint16_t port) {
-  int polls = 0;
-  while ((hw::StatusPortIn(port) & kRetraceBit) != 0 && ++polls < kRetracePollLimit) {
-  }
-  while ((hw::StatusPortIn(port) & kRetraceBit) == 0 && ++polls < kRetracePollLimit) {
-  }
-}
-
+// SnowWait is kept as the BIOS answers it, but no store waits for a retrace: the virtual PC's
+// card is a VGA, which shows no snow, and it answers so.
 void StoreCell(std::uint8_t* cell, std::uint8_t character, std::uint8_t attribute) {
-  if (gVideo.SnowWait == 1) {
-    hw::DisableInterrupts();
-    WaitForRetrace(gVideo.statusPort);
-  }
   cell[0] = character;
   cell[1] = attribute;
-  if (gVideo.SnowWait == 1) hw::EnableInterrupts();
 }
 
 }  // namespace

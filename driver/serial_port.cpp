@@ -68,10 +68,10 @@ bool PortReady() { return gPort.fields.PortEnabled && gPort.fields.PortOpen; }
 
 bool CarrierPresent() { return (hw::PortIn(gPort.reg.msr) & kMsrDcd) != 0; }
 
-// Inside every send wait: a lost carrier abandons the byte unless carrier mode 0. So do the BBS
-// asking the door to end (SIGTERM) and any other way out the door has due: a caller holding
-// XOFF must not keep it from closing.
-bool AbandonForCarrier() {
+// Inside every line wait: a lost carrier abandons it unless carrier mode 0. So do the BBS asking
+// the door to end (SIGTERM) and any other way out the door has due: a caller holding XOFF must
+// not keep it from closing.
+bool LineWaitAbandoned() {
   return (!CarrierPresent() && gPort.fields.CarrierMode != 0) || hw::TerminationRequested() ||
          (SendWaitBreakHook && SendWaitBreakHook());
 }
@@ -223,10 +223,12 @@ void ReceiveInterrupt() {
   if (!control) StoreReceived(c);
   int waiting = gPort.ringCount.load();
   if (gPort.fields.XonXoffFlow && !gPort.xoffSent.load() && waiting > kFlowStopAbove) {
-    while (!(hw::PortIn(gPort.reg.lsr) & kLsrThre)) {
+    bool room = true;
+    while (room && !(hw::PortIn(gPort.reg.lsr) & kLsrThre)) room = !LineWaitAbandoned();
+    if (room) {
+      hw::PortOut(gPort.reg.thr, kXoff);
+      gPort.xoffSent.store(1);
     }
-    hw::PortOut(gPort.reg.thr, kXoff);
-    gPort.xoffSent.store(1);
   }
   if (gPort.fields.RtsCtsFlow && waiting > kFlowStopAbove) SetMcrBit(kMcrRts, false);
 }
@@ -274,12 +276,12 @@ int SendByte(std::uint8_t b) {
   if (!PortReady()) return 1;  // local, or no port set up yet: nothing to send on
   if (gPort.fields.RtsCtsFlow) {
     while (!(hw::PortIn(gPort.reg.msr) & kMsrCts))
-      if (AbandonForCarrier()) return 0;
+      if (LineWaitAbandoned()) return 0;
   }
   // Cleared by the handler when the caller sends XON. The UART shows nothing of this wait, so
   // the CPU halts until the next interrupt or event.
   while (gPort.transmitPaused.load()) {
-    if (AbandonForCarrier()) return 0;
+    if (LineWaitAbandoned()) return 0;
     hw::Halt(kXonWaitSeconds);
   }
   for (;;) {
@@ -291,7 +293,7 @@ int SendByte(std::uint8_t b) {
       return 1;
     }
     hw::EnableInterrupts();
-    if (AbandonForCarrier()) return 0;
+    if (LineWaitAbandoned()) return 0;
   }
 }
 
@@ -314,29 +316,25 @@ int CarrierLost() {
   return CarrierPresent() ? 0 : 1;
 }
 
-void SetDtr(int on) {
+namespace {
+
+// DTR or RTS by the caller's wish, kept in the MCR restored at close too; OUT2 stays on.
+void SetModemControl(std::uint8_t bit, int on) {
   if (!gPort.fields.PortOpen) return;
   std::uint8_t mcr = hw::PortIn(gPort.reg.mcr);
   if (on) {
-    gPort.savedMcr |= kMcrDtr;
-    hw::PortOut(gPort.reg.mcr, static_cast<std::uint8_t>(mcr | kMcrDtr | kMcrOut2));
+    gPort.savedMcr |= bit;
+    hw::PortOut(gPort.reg.mcr, static_cast<std::uint8_t>(mcr | bit | kMcrOut2));
   } else {
-    gPort.savedMcr = static_cast<std::uint8_t>(gPort.savedMcr & ~kMcrDtr);
-    hw::PortOut(gPort.reg.mcr, static_cast<std::uint8_t>((mcr & ~kMcrDtr) | kMcrOut2));
+    gPort.savedMcr = static_cast<std::uint8_t>(gPort.savedMcr & ~bit);
+    hw::PortOut(gPort.reg.mcr, static_cast<std::uint8_t>((mcr & ~bit) | kMcrOut2));
   }
 }
 
-void SetRts(int on) {
-  if (!gPort.fields.PortOpen) return;
-  std::uint8_t mcr = hw::PortIn(gPort.reg.mcr);
-  if (on) {
-    gPort.savedMcr |= kMcrRts;
-    hw::PortOut(gPort.reg.mcr, static_cast<std::uint8_t>(mcr | kMcrRts | kMcrOut2));
-  } else {
-    gPort.savedMcr = static_cast<std::uint8_t>(gPort.savedMcr & ~kMcrRts);
-    hw::PortOut(gPort.reg.mcr, static_cast<std::uint8_t>((mcr & ~kMcrRts) | kMcrOut2));
-  }
-}
+}  // namespace
+
+void SetDtr(int on) { SetModemControl(kMcrDtr, on); }
+void SetRts(int on) { SetModemControl(kMcrRts, on); }
 
 const SerialPortState& SerialPortFields() { return gPort.fields; }
 int RingCountNow() { return gPort.ringCount.load(); }

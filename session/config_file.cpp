@@ -35,17 +35,6 @@ constexpr KnownKey kKnownKeys[] = {
     {"MONOBULL", MonoBulletin, 0}, {"HOWMANY", HowMany, 0},
 };
 
-// Spaces only: a tab is part of the text.
-std::string TrimLeadingSpaces(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first);
-}
-
-std::string TrimTrailingSpaces(const std::string& text) {
-  const std::size_t last = text.find_last_not_of(' ');
-  return last == std::string::npos ? std::string() : text.substr(0, last + 1);
-}
-
 // A value that cannot be an IRQ line at all would overflow when the port is opened; it reads as
 // 0, which lets the driver pick the port's usual line.
 float IrqValue(const std::string& value) {
@@ -74,9 +63,9 @@ bool ParseConfigLine(const std::string& line, std::string& key, std::string& val
   const std::size_t equals = trimmed.find('=');
   if (equals == std::string::npos) return false;
   key = UpperCased(TrimSpaces(trimmed.substr(0, equals)));
-  value = UpperCased(TrimLeadingSpaces(trimmed.substr(equals + 1)));
+  value = UpperCased(TrimLeading(trimmed.substr(equals + 1)));
   const std::size_t comment = value.find(';');
-  if (comment != std::string::npos) value = TrimTrailingSpaces(value.substr(0, comment));
+  if (comment != std::string::npos) value = TrimTrailing(value.substr(0, comment));
   return true;
 }
 

@@ -6,7 +6,7 @@
 
 #include "session/command_line.h"
 #include "session/session_state.h"
-#include "session/start_session.h"
+#include "session/run_door.h"
 
 namespace {
 

@@ -43,7 +43,8 @@ struct SessionState {
   std::array<std::array<std::string, kTableSlots>, 2> SessionTable;
 
   std::array<float, 5> ComIrq{};  // COM1..COM4 IRQ lines (index 1..4); ReadConfig
-  float LocalOnly = 0;            // 1 = local screen only; start-up, error handler, carrier watch
+  float LocalOnly = 0;            // 1 = local screen only; start-up, carrier watch
+  float HandlerDepth = 0;         // > 0 while the error handler runs: what it prints stays local; ErrorHandler
   float LineCount = 0;            // lines since the last reset; PagedNewLine, LineInput, WaitKey, PagePause, ClearScreen
   float EndTime = 0;              // seconds (ClockSeconds) when the caller's time is up; SetEndTime, F7 handler
   float TimeNoticeArmed = 0;      // TimeLeftTick sets, TimeLeftNotice clears
@@ -77,6 +78,10 @@ extern SessionState Session;
 // Slot accessors: Setting(BbsName), Caller(UserName), Caller(31) for a raw line.
 inline std::string& Setting(int slot) { return Session.SessionTable[Settings][slot]; }
 inline std::string& Caller(int slot) { return Session.SessionTable[CallerLines][slot]; }
+
+// Output reaches the local screen only: a local session, a lost carrier, or the error handler's
+// own lines.
+inline bool OutputStaysLocal() { return Session.LocalOnly != 0 || Session.HandlerDepth != 0; }
 
 // Back to the start values (tests, and nothing else, run more than one session per process).
 void ResetSessionState();

@@ -1,5 +1,5 @@
-// Start-up: from the command line to the title screen, in a fixed order, and StartSession, which
-// turns the caller record into an open line, a time limit and the status line.
+// StartSession, which turns the caller record into an open line, a time limit and the status
+// line.
 #include "session/start_session.h"
 
 #include <cmath>
@@ -7,13 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "biorhythm/title_menu.h"
 #include "common/number_text.h"
 #include "common/plain_text.h"
 #include "driver/clock.h"
 #include "driver/machine.h"
 #include "driver/serial_port.h"
-#include "session/config_file.h"
 #include "session/drop_files.h"
 #include "session/local_logon.h"
 #include "session/session_state.h"
@@ -30,9 +28,6 @@ struct PortArguments {
   std::uint32_t rate = 0;
   int flow = 0;
 };
-
-// A command line may come with tabs around it as well as spaces.
-std::string Trimmed(const std::string& text) { return TrimSpaces(text, " \t"); }
 
 // A rate that is no 32-bit rate (negative, or past the range) keeps the line's settings.
 std::uint32_t RateOf(const std::string& text) {
@@ -105,22 +100,4 @@ void StartSession(float& localOnly) {
 
 void SetEndTime() {
   Session.EndTime = static_cast<float>(ClockSeconds() + NumberValue(Caller(MinutesLeft)) * 60 - 60);
-}
-
-void RunDoor(const std::string& commandLine) {
-  Session.BaseName = "TRIWAVES";
-  Session.Title = "Cyclescope";
-  Session.Version = "Ver. 1.0e";
-  InstallErrorHandler();
-  Setting(DropPath) = UpperCased(Trimmed(commandLine));
-  // Linux names are case-sensitive: the file is opened by the path as the BBS wrote it.
-  Session.DropPathAsGiven = Trimmed(commandLine);
-  Setting(ConfigPath) = Session.BaseName + ".cfg";
-  // LOCAL counts only at the start: C:\LOCAL\DOOR.SYS is a drop-file path.
-  if (Setting(DropPath).empty() || Setting(DropPath).rfind("LOCAL", 0) == 0) Session.LocalOnly = 1;
-  StartMachine(Session.LocalOnly == 1, Session.Title);
-  ReadConfig();
-  ArmHotKeys(Session.LocalOnly != 1);
-  TitleScreen();
-  MainMenu();
 }

@@ -1,9 +1,5 @@
-// Start-up: from the command line to the title screen.
+// StartSession: the caller record to an open line, a time limit and the status line.
 #pragma once
-
-#include <string>
 
 void StartSession(float& localOnly);
 void SetEndTime();
-// The whole run for one command line; never returns.
-[[noreturn]] void RunDoor(const std::string& commandLine);

@@ -37,8 +37,6 @@ constexpr std::array<FixedColourEntry, 18> kFixedColours{{
     {"1;33;47", 14, 15},  // YellowOnWhite
 }};
 
-bool CallerConnected() { return Session.LocalOnly == 0; }
-
 // The local screen gets the bytes as they are: the console shows every byte but CR as a glyph.
 void ColourPrintNow(std::string& text, int foreground, int background) {
   LocalSetColour(foreground, background);
@@ -70,6 +68,8 @@ void PrintFixedNow(FixedColour colour, std::string& text) {
 }
 
 }  // namespace
+
+bool CallerConnected() { return !OutputStaysLocal(); }
 
 const FixedColourEntry& FixedColourOf(FixedColour colour) {
   return kFixedColours[static_cast<std::size_t>(colour)];

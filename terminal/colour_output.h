@@ -6,6 +6,8 @@
 #include <string>
 
 void ColourPrint(std::string& text, int foreground, int background);
+// Whether what is printed also goes to a caller (the session is not local-only).
+bool CallerConnected();
 
 // The fixed colours of the door's palette: one SGR string and one local pair each.
 enum class FixedColour {

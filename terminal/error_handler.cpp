@@ -54,7 +54,7 @@ bool ErrorHandlingOn() { return gHandlingOn; }
 void ErrorHandler(int code) {
   if (!gHandlingOn || gInsideHandler) EndWithoutHandling();
   gInsideHandler = true;
-  Session.LocalOnly += 1;  // everything the handler prints stays on the local screen
+  Session.HandlerDepth += 1;  // everything the handler prints stays on the local screen
   Session.OutText = "Error " + NumberText(code) + " in line " + NumberText(kStatementNumber);
   NewLine(Session.OutText);
   if (IsDeviceError(code)) {
@@ -62,7 +62,7 @@ void ErrorHandler(int code) {
     Session.OutText = "Device Error Correction Attempt #" + NumberText(Session.DeviceErrorAttempts);
     NewLine(Session.OutText);
     if (Session.DeviceErrorAttempts <= kRetriedDeviceErrors) {
-      Session.LocalOnly -= 1;
+      Session.HandlerDepth -= 1;
       gInsideHandler = false;
       return;  // Guarded tries the operation again from its start
     }

@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr int kIdleLimitMinutes = 3;
-constexpr int kIdleWarnSeconds = 120;
-
 bool gAnswerAwaited = false;
 
 // Marks an input loop for its lifetime, also when the way out unwinds through it.
@@ -35,13 +32,10 @@ class AwaitingAnswer {
   bool saved_;
 };
 
-bool CallerConnected() { return Session.LocalOnly == 0; }
 bool Ending() { return Session.SessionEnding == 1; }
 
 void TrimInPlace(std::string& text) { text = TrimSpaces(text); }
 
-char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char LowerLetter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Letters of an ordinary key are upper-cased; an extended key's scan code is left as it is, so
 // that no scan code turns into another key.
@@ -124,7 +118,7 @@ bool TakePrintableKey(const std::string& key) {
   }
   answer += key;
   if (answer.size() >= 2 && answer.compare(answer.size() - 2, 2, "  ") == 0) {
-    answer.erase(answer.find_last_not_of(' ') + 1);
+    answer = TrimTrailing(answer);
     answer += ' ';
     EraseLastChar();
   }
@@ -165,13 +159,13 @@ void EditAnswer() {
   }
 }
 
-// WaitKey's key read: like GetKey, but sleeping in the keyboard read when nothing is waiting.
-void WaitForKey(std::string& key) {
+// One key, the caller's first; `sleep`: the keyboard read sleeps when nothing is waiting.
+void ReadOneKey(std::string& key, bool sleep) {
   key.clear();
   if (InputReady())
     key = std::string(1, static_cast<char>(ReadByte()));
   else
-    key = LocalKeyRead();
+    key = sleep ? LocalKeyRead() : LocalKeyPoll();
   UpperCaseKey(key);
 }
 
@@ -209,21 +203,14 @@ void WaitKey() {
   while (Session.Answer.empty()) {
     ServiceHotKeys();
     RunWatchdogs();
-    WaitForKey(Session.Answer);
+    ReadOneKey(Session.Answer, true);
     LeaveWhenNobodyCanAnswer(Session.Answer);
     if (Ending()) break;
   }
   if (Ending()) LeavePath();
 }
 
-void GetKey(std::string& key) {
-  key.clear();
-  if (InputReady())
-    key = std::string(1, static_cast<char>(ReadByte()));
-  else
-    key = LocalKeyPoll();
-  UpperCaseKey(key);
-}
+void GetKey(std::string& key) { ReadOneKey(key, false); }
 
 void PagedNewLine() {
   if (Ending()) {

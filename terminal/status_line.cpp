@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/centring.h"
 #include "common/number_text.h"
 #include "driver/clock.h"
 #include "driver/local_console.h"
@@ -29,7 +30,7 @@ void DrawNameRow(std::string& scratch) {
   if (Caller(UserName).empty()) Caller(UserName) = "No Name";
   WriteAt(kNameRow, 2, Caller(UserName), kWhiteOnRed);
   scratch = Session.Title + " " + Session.Version;
-  WriteAt(kNameRow, static_cast<int>(std::floor((79 - Length(scratch)) / 2.0)), scratch,
+  WriteAt(kNameRow, static_cast<int>(CentringIndent(79 - Length(scratch))), scratch,
           kWhiteOnRed);
   WriteAt(kNameRow, 60, "Time left -=>", kWhiteOnRed);
   const double minutesLeft = std::floor((Session.EndTime - ClockSeconds()) / 60);

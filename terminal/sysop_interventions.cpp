@@ -2,6 +2,7 @@
 // watch that turns a dropped carrier into a local-only door with a notice and a log line.
 #include "terminal/sysop_interventions.h"
 
+#include "common/centring.h"
 #include "driver/clock.h"
 #include "driver/local_console.h"
 #include "driver/screen_writer.h"
@@ -19,8 +20,7 @@ constexpr char kLf = 10;
 constexpr char kBs = 8;
 constexpr int kChatWrapColumn = 72;  // a space typed beyond it starts a new line
 
-// floor(n / 2) for negative n too (C++ division truncates towards zero).
-int FloorHalf(int n) { return n >= 0 ? n / 2 : -((1 - n) / 2); }
+int FloorHalf(int n) { return static_cast<int>(CentringIndent(n)); }
 
 bool SpaceAtLineEnd(const std::string& pending) {
   return pending == " " && LocalCursorColumn() > kChatWrapColumn;
@@ -122,7 +122,7 @@ void SysopReturnNotice(std::string& scratch) {
 }
 
 void CarrierWatch() {
-  if (Session.LocalOnly != 0) return;
+  if (OutputStaysLocal()) return;
   Session.SessionEnding = static_cast<float>(CarrierLost());
   if (Session.SessionEnding == 0) return;
   ClosePort();

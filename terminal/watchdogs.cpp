@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kIdleMinutes = 3;
 constexpr float kNoticeWindowSeconds = 180;  // the minutes-left notice shows in the last three minutes
 constexpr float kNoticeArmMinutes = 3;
 constexpr int kMinutesRow = 24;
@@ -44,7 +43,7 @@ void InactivityCheck(float warnAt, float& warned, float deadline) {
   }
   if (deadline < now) {
     NewLine("");
-    NewLine("You have not input anything in " + std::to_string(kIdleMinutes) + " minutes!!");
+    NewLine("You have not input anything in " + std::to_string(kIdleLimitMinutes) + " minutes!!");
     NewLine("You are now being returned to the BBS.");
     Session.SessionEnding = 1;
   }
@@ -87,8 +86,8 @@ void TimeLimitCheck() {
 // A drop that TimeLeftTick's carrier watch found has already made output local; the door must
 // still leave here, or a long non-stop listing would run on after the caller is gone.
 void CarrierCheck() {
-  const bool dropAlreadyFound = Session.LocalOnly != 0 && Session.SessionEnding == 1;
-  if (Session.LocalOnly != 0 && !dropAlreadyFound) return;
+  const bool dropAlreadyFound = OutputStaysLocal() && Session.SessionEnding == 1;
+  if (OutputStaysLocal() && !dropAlreadyFound) return;
   if (!dropAlreadyFound) CarrierWatch();
   if (Session.SessionEnding != 1) return;
   SwitchOffErrorHandling();

@@ -2,6 +2,10 @@
 // run from every input loop pass and every counted line; and the common leave path.
 #pragma once
 
+// A prompt left unanswered: the warning after two minutes, the way out after three.
+constexpr int kIdleLimitMinutes = 3;
+constexpr int kIdleWarnSeconds = 120;
+
 void InactivityCheck(float warnAt, float& warned, float deadline);
 void TimeLeftTick(float endTime);
 void TimeLeftNotice();

@@ -33,7 +33,6 @@ void AttachStdioConsole();
 // the drop file's hint, names another transport), a terminal on stdin/stdout is the sysop's
 // console, unless one is attached already.
 void AttachStdioConsoleBesideLine(const std::string& hint);
-bool ConsoleAttached();
 // A notice before any line is connected (a missing drop file): a terminal on stdin/stdout shows
 // it as the console, since nobody is being served there yet.
 void AttachStdioTerminalConsole();

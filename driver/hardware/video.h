@@ -20,7 +20,6 @@ std::uint8_t BiosCharGenRows(std::uint8_t presetDl);  // INT 10h 1130h BH=0: ret
 std::uint8_t BiosEgaInfo(std::uint8_t presetBl);      // INT 10h 12h BL=10h: BL back (10h = no EGA)
 std::uint16_t BiosPageOffset();                       // word at 0040:004E
 std::uint32_t BiosTickCount();                        // dword at 0040:006C, 18.2 ticks a second
-std::uint8_t StatusPortIn(std::uint16_t port);        // 0x3DA / 0x3BA retrace status
 
 // Video memory of segment 0xB800 (colour) or 0xB000 (mono): 32 KiB, the displayed page at
 // BiosPageOffset(). Writes show on the sysop's console at the next render.

@@ -47,7 +47,6 @@ TEST_F(ConsolePower, PowerOffExitsWithItsStatusAndMayBeCalledAgain) {
 
 TEST_F(ConsolePower, RemoteStartWithoutConsoleHasNoKeyboard) {
   hw::PowerOn({});
-  EXPECT_FALSE(hw::ConsoleAttached());
   EXPECT_FALSE(hw::KeyboardPresent());
   std::string line;
   EXPECT_FALSE(hw::ConsoleReadLine(line));

@@ -21,7 +21,6 @@ class KeyDecoder {
   void Expire(double now, std::vector<std::string>& keys);
   // When the pending sequence must be settled; 0 when nothing is pending.
   double Deadline() const { return state_ == State::Ground ? 0 : deadline_; }
-  void Reset() { *this = KeyDecoder{}; }
 
  private:
   enum class State { Ground, Escape, Csi, Ss3, LinuxFunction, Utf8 };

@@ -1,5 +1,5 @@
-// Teletype output into the displayed page, as BASIC's PRINT does it: a cursor, a colour, and a
-// text window (rows top..bottom) that wraps at column 80 and scrolls.
+// Teletype output into the displayed page: a cursor, a colour, and a text window (rows
+// top..bottom) that wraps at column 80 and scrolls.
 #include <algorithm>
 #include <cstring>
 
@@ -16,8 +16,9 @@ struct Teletype {
   std::uint8_t attribute = 0x07;
   // The cursor has filled column 80 and the wrap waits for the next byte, so a full line
   // followed by a new line takes one row, not two, and filling the window's last cell does not
-  // scroll it before anything else is printed. (The BIOS teletype wraps at once; BASIC and
-  // terminals wait.) While it waits, the cursor reports column 80.
+  // scroll it before anything else is printed. (The BIOS teletype wraps at once; the door's
+  // screens are laid out for the deferred wrap, as terminals do it.) While it waits, the cursor
+  // reports column 80.
   bool wrapPending = false;
 };
 Teletype gTty;
@@ -27,7 +28,7 @@ void ScrollWindowUp() {
   const int rowBytes = kScreenColumns * 2;
   std::memmove(page + CellOffset(gTty.top, 1), page + CellOffset(gTty.top + 1, 1),
                static_cast<std::size_t>((gTty.bottom - gTty.top) * rowBytes));
-  // Simplification: the new row takes the current colour, as BASIC's scroll does.
+  // Simplification: the new row takes the current colour.
   BiosClearWindow(gTty.bottom - 1, 0, gTty.bottom - 1, kScreenColumns - 1, gTty.attribute);
 }
 

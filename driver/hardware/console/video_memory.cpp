@@ -30,13 +30,6 @@ std::uint32_t BiosTickCount() {
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks) % kTicksPerDay);
 }
 
-// Simplification: bit 0 (display enable) flips on every read, so a retrace wait always ends.
-std::uint8_t StatusPortIn(std::uint16_t) {
-  static std::uint8_t status = 0;
-  status ^= 0x09;
-  return status;
-}
-
 // Simplification: one adapter answers at both 0xB800 and 0xB000, so a writer that still takes
 // the page for a monochrome one writes the cells on display all the same.
 std::uint8_t* VideoMemory(std::uint16_t) { return gVideo; }

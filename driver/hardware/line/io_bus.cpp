@@ -208,7 +208,6 @@ void AttachBusTap(BusTap* tap) {
     gShortPathUarts[static_cast<std::size_t>(i)] = tap ? nullptr : &gUarts[static_cast<std::size_t>(i)];
 }
 
-bool InInterruptHandler() { return gInHandler; }
 
 Uart8250& ComUart(int comNumber) { return gUarts[static_cast<std::size_t>(comNumber - 1)]; }
 

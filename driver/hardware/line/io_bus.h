@@ -30,8 +30,6 @@ void DeliverInterrupts();
 void LineProgress(bool forTheDoor);
 // Puts UARTs, PIC, vectors and the interrupt flag back to power-on state.
 void ResetBus();
-// True while an interrupt handler runs.
-bool InInterruptHandler();
 // Registers the line's before-sleep and after-events hooks with the machine loop (once).
 void HookLineIntoLoop();
 

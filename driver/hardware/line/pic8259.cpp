@@ -38,7 +38,6 @@ void Command(std::uint8_t value) {
 
 }  // namespace
 
-Pic8259& ThePic() { return gPic; }
 
 void PicReset() { gPic = Pic8259{}; }
 

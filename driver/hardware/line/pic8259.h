@@ -14,7 +14,6 @@ struct Pic8259 {
   bool readIsr = false;     // OCW3 selected ISR for reads of port 0x20
 };
 
-Pic8259& ThePic();
 extern Pic8259 gPicState;
 // Cheap test on every port access: could PicPendingIrq find anything?
 inline bool PicMayInterrupt() { return gPicState.isr == 0 && (gPicState.irr & ~gPicState.imr) != 0; }

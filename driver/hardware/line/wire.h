@@ -66,7 +66,6 @@ class Wire {
 
   // --- the machine loop ---
   void ReadAvailable();  // reads what the transport has, up to the receive limit
-  void OnPoll(int fd, short revents);
   // Descriptors and events this wire waits for now (for a direct poll inside a handler).
   int PollFds(pollfd* fds, int max) const;
   void Release();

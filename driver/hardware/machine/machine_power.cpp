@@ -84,7 +84,6 @@ void AttachStdioTerminalConsole() {
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) AttachStdioConsole();
 }
 
-bool ConsoleAttached() { return ConsoleTerminalAttached(); }
 
 namespace {
 

@@ -1,0 +1,37 @@
+// Start-up: from the command line to the title screen, in a fixed order, then the main menu.
+#include "session/run_door.h"
+
+#include <string>
+
+#include "biorhythm/title_menu.h"
+#include "common/plain_text.h"
+#include "driver/machine.h"
+#include "session/config_file.h"
+#include "session/session_state.h"
+#include "terminal/error_handler.h"
+#include "terminal/hot_keys.h"
+
+namespace {
+
+// A command line may come with tabs around it as well as spaces.
+std::string Trimmed(const std::string& text) { return TrimSpaces(text, " \t"); }
+
+}  // namespace
+
+void RunDoor(const std::string& commandLine) {
+  Session.BaseName = "TRIWAVES";
+  Session.Title = "Cyclescope";
+  Session.Version = "Ver. 1.0e";
+  InstallErrorHandler();
+  Setting(DropPath) = UpperCased(Trimmed(commandLine));
+  // Linux names are case-sensitive: the file is opened by the path as the BBS wrote it.
+  Session.DropPathAsGiven = Trimmed(commandLine);
+  Setting(ConfigPath) = Session.BaseName + ".cfg";
+  // LOCAL counts only at the start: C:\LOCAL\DOOR.SYS is a drop-file path.
+  if (Setting(DropPath).empty() || Setting(DropPath).rfind("LOCAL", 0) == 0) Session.LocalOnly = 1;
+  StartMachine(Session.LocalOnly == 1, Session.Title);
+  ReadConfig();
+  ArmHotKeys(Session.LocalOnly != 1);
+  TitleScreen();
+  MainMenu();
+}
