@@ -24,8 +24,7 @@ class DoorWithCaller:
     def caller_answers(self, prompt, answer):
         """Waits for the prompt on the caller's screen (the prompt discards earlier bytes), then
         the caller types the answer and Enter."""
-        self.door.wait_for(prompt, where="caller")
-        self.door.wait_quiet(0.1)
+        self.door.wait_prompt(prompt, where="caller")
         self.door.caller.send(answer)
         self.door.caller.enter()
 
@@ -71,9 +70,10 @@ class ChatTest(unittest.TestCase):
         door.type(ESC)
         ended = door.wait_for_bytes(b"<Chat Mode Ended>")
         door.wait_for_bytes(b" to continue...", start=ended)
-        door.wait_quiet(0.1)
+        door.wait_until(door.waiting_for_input, "the chat's page pause", step=0.005)
         door.caller.enter()  # the chat's page pause
         door.wait_quiet(0.2)
+        door.wait_until(door.waiting_for_input, "the title prompt", step=0.005)
         door.caller.enter()  # the title prompt it interrupted
         d.caller_answers("Selection -=>", b"Q")
         self.assertEqual(door.wait_exit(), 0)

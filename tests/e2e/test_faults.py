@@ -28,16 +28,14 @@ class Call:
         self.caller = self.door.caller
 
     def answer(self, prompt, text):
-        self.door.wait_for(prompt, where="caller")
-        self.door.wait_quiet(0.05)
+        self.door.wait_prompt(prompt, where="caller")
         self.caller.send(text.encode())
         self.caller.enter()
 
     def to_menu(self):
         self.door.wait_for("Press [Enter] to continue...", where="caller")
         self.caller.enter()
-        self.door.wait_for("Selection -=>", where="caller")
-        self.door.wait_quiet(0.05)
+        self.door.wait_prompt("Selection -=>", where="caller")
 
     def graph(self, days, non_stop):
         self.to_menu()

@@ -23,8 +23,7 @@ class Call:
     def to_menu(self):
         self.door.wait_for("Press [Enter] to continue...", where="caller")
         self.caller.enter()
-        self.door.wait_for("Selection -=>", where="caller")
-        self.door.wait_quiet(0.05)
+        self.door.wait_prompt("Selection -=>", where="caller")
 
 
 class Flood(unittest.TestCase):

@@ -78,8 +78,7 @@ class RemoteStart(unittest.TestCase):
         with DoorDir() as d:
             d.write_door_sys(minutes=30)
             with Door(["DOOR.SYS"], cwd=d.path, caller="fd", telnet=False) as door:
-                door.wait_for("Press", where="caller")
-                door.wait_quiet()
+                door.wait_prompt("Press", where="caller")
                 door.caller.send(b"\r\n")  # a raw line's Enter and line feed in one burst
                 door.wait_for(">uit to BBS", where="caller")  # the Enter reached the main menu
                 door.type(F10)

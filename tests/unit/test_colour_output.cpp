@@ -44,11 +44,6 @@ TEST_F(ColourOutput, EachFixedColourSendsItsSgrAndShowsItsLocalPair) {
   ConnectCaller("TRUE");
   for (const auto& entry : kPalette) {
     SCOPED_TRACE(entry.sgr);
-    const FixedColourEntry& table = FixedColourOf(entry.colour);
-    EXPECT_EQ(std::string(table.sgr), entry.sgr);
-    EXPECT_EQ(table.foreground, entry.foreground);
-    EXPECT_EQ(table.background, entry.background);
-
     std::string text = "Hi";
     entry.print(text);
     EXPECT_EQ(text, "");

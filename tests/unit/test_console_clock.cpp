@@ -1,6 +1,9 @@
 // The clocks: the manual test clock, and the door's seconds counted past midnight.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <ctime>
+
 #include "driver/clock.h"
 #include "driver/hardware/pc_clock.h"
 #include "driver/hardware/console.h"
@@ -56,7 +59,8 @@ TEST_F(ConsoleClock, RealClockAgreesWithTheSystem) {
   tm local{};
   localtime_r(&now, &local);
   const double seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-  EXPECT_NEAR(ClockSeconds(), seconds, 2.0);
+  // A day apart is the same time of day: midnight may pass between the two readings.
+  EXPECT_NEAR(std::remainder(ClockSeconds() - seconds, 86400.0), 0, 2.0);
 }
 
 }  // namespace

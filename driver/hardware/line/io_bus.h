@@ -1,6 +1,8 @@
-// The bus of the virtual PC as the line half sees it from inside: the four UARTs, interrupt
-// delivery, and the pacing of status reads that repeat with nothing changing. Internal to
-// driver/hardware.
+// The line half of the virtual PC lives in this folder: the bus with its 8259A and four 8250
+// UARTs, the wire behind each UART, the transports a wire runs over (stdio, fd:, tcp:, listen:,
+// serial devices), telnet, and the caller's character set. This header is its centre: the bus as
+// the line half sees it from inside, the four UARTs, interrupt delivery, and the pacing of status
+// reads that repeat with nothing changing. Internal to driver/hardware.
 #pragma once
 
 #include "driver/hardware/line/uart8250.h"

@@ -1,5 +1,7 @@
-// The virtual PC's one wait: every descriptor the machine serves (console keyboard, wires,
-// signal pipe) is a poll source; sleeping means poll(2) on all of them. Internal to driver/hardware.
+// The machine that runs both halves lives in this folder: the one poll(2) loop, power on and off,
+// signals, and the clocks. This header is its centre, the virtual PC's one wait: every descriptor
+// the machine serves (console keyboard, wires, signal pipe) is a poll source; sleeping means
+// poll(2) on all of them. Internal to driver/hardware.
 #pragma once
 
 namespace hw {

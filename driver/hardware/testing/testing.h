@@ -1,6 +1,6 @@
-// Test controls of the virtual PC: a machine with no terminals, keys typed by the test, a wire
-// in memory, a clock the test moves, and an exit that the test can catch. Used by tests and
-// benchmarks only; the door never includes it.
+// Test controls of the virtual PC, the testing library's one header: a machine with no
+// terminals, keys typed by the test, a wire in memory, a bus trace, a clock the test moves, and an
+// exit that the test can catch. Tests, benchmarks and fuzz targets link it; the door never does.
 #pragma once
 
 #include <cstdint>
