@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "driver/hardware/testing/testing.h"
+#include "tests/unit/door_exit.h"
 #include "driver/local_console.h"
 #include "session/session_state.h"
 
-struct DoorExited {
-  int status;
-};
+using door_test::DoorExited;
 
 class BiorhythmScreen : public ::testing::Test {
  protected:
@@ -23,7 +22,7 @@ class BiorhythmScreen : public ::testing::Test {
     hw::testing::ResetMachine();
     ResetSessionState();
     hw::testing::UseManualClock({2026, 12, 23, 12, 0, 0});
-    hw::testing::SetExitHook([](int status) { throw DoorExited{status}; });
+    hw::testing::SetExitHook(door_test::ThrowOnExit);
     LocalSetWindow(1, 23);
     Session.LocalOnly = 1;
     Session.EndTime = 43200 + 4 * 3600;  // noon plus four hours: no time notice gets in the way

@@ -83,15 +83,5 @@ class CallerFixture : public door_test::DoorTest {
     return text;
   }
 
-  // Runs the door until it exits; the exit status, or -1 when it returned instead.
-  static int ExitStatusOf(void (*run)()) {
-    try {
-      run();
-    } catch (const DoorExited& exited) {
-      return exited.status;
-    }
-    return -1;
-  }
-
   ScratchDirectory scratch_;
 };

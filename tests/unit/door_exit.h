@@ -4,8 +4,17 @@
 
 #include <string>
 
-#include "door_test_fixture.h"
 #include "driver/hardware/testing/testing.h"
+
+namespace door_test {
+
+struct DoorExited {
+  int status;
+};
+
+[[noreturn]] inline void ThrowOnExit(int status) { throw DoorExited{status}; }
+
+}  // namespace door_test
 
 // Runs f; returns the exit status the door ended with, or -1 when f returned.
 template <class F>

@@ -17,15 +17,10 @@
 #include "driver/hardware/testing/testing.h"
 #include "driver/serial_port.h"
 #include "session/session_state.h"
+#include "tests/unit/door_exit.h"
 #include "tests/unit/scratch_directory.h"
 
 namespace door_test {
-
-struct DoorExited {
-  int status;
-};
-
-[[noreturn]] inline void ThrowOnExit(int status) { throw DoorExited{status}; }
 
 // Things that happen while the door waits: one step each time the machine goes to sleep, so
 // caller bytes come after the prompt's flush, and keys after what the door has already read.

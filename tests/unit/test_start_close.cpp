@@ -17,16 +17,6 @@ using door_test::DoorTest;
 const std::string kEsc = "\x1b";
 std::string Sgr(const char* attr) { return kEsc + "[" + attr + "m"; }
 
-int ExitStatusOf(void (*way)()) {
-  try {
-    way();
-  } catch (const DoorExited& exited) {
-    return exited.status;
-  }
-  ADD_FAILURE() << "the door did not exit";
-  return -1;
-}
-
 class Closing : public DoorTest {};
 
 TEST_F(Closing, CloseDoorPrintsTheClosingLinesInTheirColours) {

@@ -77,7 +77,11 @@ void PollWiresDirectly() {
 void WaitForLine() {
   bool moved = false;
   for (int com = 1; com <= kComPorts; ++com)
-    if (Wire* wire = ComWire(com)) moved = wire->Flush() | wire->RefreshModemLines() | moved;
+    if (Wire* wire = ComWire(com)) {
+      const bool flushed = wire->Flush();  // both, whatever the first one did
+      const bool changed = wire->RefreshModemLines();
+      moved = moved || flushed || changed;
+    }
   if (moved) return;
   if (gInHandler)
     PollWiresDirectly();
