@@ -13,7 +13,14 @@ void StartMachine(bool localStart, const std::string& title) {
 // A caller on a socket the drop file names leaves stdin/stdout to the sysop.
 // On Linux no card has a real jumper: the virtual one follows the configured IRQ, so a
 // configuration written for another PC still gets the caller's keys.
+namespace {
+
+int gCallerCom = 0;  // the COM port the caller's line is cabled to
+
+}  // namespace
+
 int ConnectCallerLine(int comNumber, const std::string& hint, int irq) {
+  gCallerCom = comNumber;
   hw::SetComIrqJumper(comNumber, irq);
   int error = hw::ConnectLine(comNumber, hint);
   if (error == 0) hw::AttachStdioConsoleBesideLine(hint);
@@ -25,5 +32,11 @@ void TellSysop(const std::string& text) { hw::TellSysopOnStderr(text); }
 std::string CallerLineSetting(const std::string& hint) { return hw::LineSetting(hint); }
 std::string CallerLineFailure() { return hw::LineFailure(); }
 std::string ConsoleName() { return hw::ConsoleDeviceName(); }
+bool CallerCharsetToFind() { return hw::CallerCharsetUndecided(gCallerCom); }
+void ExpectCallerCursorReport() { hw::ExpectCursorReport(gCallerCom); }
+bool AwaitCallerCursorReport(double seconds, int& column) {
+  return hw::AwaitCursorReport(gCallerCom, seconds, column);
+}
+void UseCallerCharset(bool utf8) { hw::UseCallerCharset(gCallerCom, utf8); }
 bool TerminationRequested() { return hw::TerminationRequested(); }
 void StopMachine(int status) { hw::PowerOff(status); }

@@ -18,6 +18,12 @@ void TellSysop(const std::string& text);
 // try failed, in words.
 std::string CallerLineSetting(const std::string& hint);
 std::string CallerLineFailure();
+// The caller's terminal when TRIWAVES_CHARSET=auto (the default): whether its character set is
+// still to be found, the wait for its answer to a cursor position request, and the choice.
+bool CallerCharsetToFind();
+void ExpectCallerCursorReport();
+bool AwaitCallerCursorReport(double seconds, int& column);
+void UseCallerCharset(bool utf8);
 // The sysop's console as a device name, or "none".
 std::string ConsoleName();
 bool TerminationRequested();

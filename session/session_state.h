@@ -68,6 +68,7 @@ struct SessionState {
   bool PortOpenedForCaller = false;  // StartSession opened the port for a remote caller; ClosePort paths clear it
   std::string LineHint;           // transport a drop file names ("fd:5" for a socket handle); drop readers
   bool Closing = false;           // CloseDoor or Shutdown has begun: hot keys and termination requests no longer act
+  std::string CallerCharset;      // "UTF-8" or "CP437" once the door found it out (TRIWAVES_CHARSET=auto); start-up
   std::string FailureCause;       // the failing operation's cause in words, for the sysop; ErrorHandler shows it
   std::string ConfigProblem;      // why the configuration made a remote start local, for the record; ReadConfig
   std::string DropPathAsGiven;    // the command line trimmed but not upper-cased: the drop file is opened by it; start-up

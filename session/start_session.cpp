@@ -12,6 +12,7 @@
 #include "driver/clock.h"
 #include "driver/machine.h"
 #include "driver/serial_port.h"
+#include "session/caller_charset.h"
 #include "session/drop_files.h"
 #include "session/local_logon.h"
 #include "session/session_state.h"
@@ -94,6 +95,7 @@ void StartSession(float& localOnly) {
   Session.PortOpenedForCaller = args.port != 0;
   ProperCase(Caller(UserName));
   if (localOnly != 1) SetCarrierMode(1);
+  if (localOnly != 1) DetectCallerCharset();
   SetEndTime();
   DrawStatusLine(Session.OutText);
 }

@@ -99,7 +99,8 @@ void ClearScreen() {
   LocalClearWindow();
   if (CallerConnected()) {
     if (Caller(AnsiFlag) == "TRUE") {
-      Session.RemotePrefix = std::string(1, kEsc) + "[2J";
+      // Terminals of today leave the cursor where it was on a clear; a PC's ANSI driver homed it.
+      Session.RemotePrefix = std::string(1, kEsc) + "[2J" + kEsc + "[H";
       Session.AnsiAttr = "0";
     } else {
       Session.RemotePrefix = "\n\n\n";

@@ -23,6 +23,7 @@ constexpr int kWhiteOnRed = 79;
 constexpr int kCyanOnBlue = 27;
 constexpr int kYellowOnBlue = 30;
 constexpr char kFullBlock = static_cast<char>(219);
+constexpr int kCharsetColumn = 50;
 
 int Length(const std::string& text) { return static_cast<int>(text.size()); }
 
@@ -57,7 +58,15 @@ void DrawLabelRow(std::string& scratch) {
   column += 9;
   WriteAt(kLabelRow, column, "Chat ", kYellowOnBlue);
   column += 5;
-  WriteAt(kLabelRow, column, NumberValue(baud) == 0 ? "NOT AVAIL." : "(ESC end)", kYellowOnBlue);
+  scratch = NumberValue(baud) == 0 ? "NOT AVAIL." : "(ESC end)";
+  WriteAt(kLabelRow, column, scratch, kYellowOnBlue);
+  column += Length(scratch);
+  // The character set the door found the caller's terminal to take, where there is room.
+  if (!Session.CallerCharset.empty() && column < kCharsetColumn) {
+    WriteAt(kLabelRow, kCharsetColumn, "<", kCyanOnBlue);
+    WriteAt(kLabelRow, kCharsetColumn + 1, Session.CallerCharset, kYellowOnBlue);
+    WriteAt(kLabelRow, kCharsetColumn + 1 + Length(Session.CallerCharset), ">", kCyanOnBlue);
+  }
   WriteAt(kLabelRow, 60, "<F10>=", kCyanOnBlue);
   WriteAt(kLabelRow, 66, Setting(DropKind), kYellowOnBlue);
 }

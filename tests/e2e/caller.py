@@ -118,12 +118,15 @@ class _Telnet:
 class Caller:
     """The caller's end of the line: a terminal screen and the means to type and hang up."""
 
-    def __init__(self, kind, fd, telnet, encoding, columns=80, lines=25, sock=None):
+    def __init__(self, kind, fd, telnet, encoding, columns=80, lines=25, sock=None,
+                 terminal="bbs"):
         self.kind = kind
         self.fd = fd            # -1 until connected (tcp/listen)
         self.sock = sock
         self.telnet = _Telnet(self._write, columns, lines) if telnet else None
-        self.screen = Screen("caller", columns, lines, encoding, reply=self.send, ansi_bbs=True)
+        answers = not terminal.endswith("-silent")
+        self.screen = Screen("caller", columns, lines, encoding, reply=self.send if answers else None,
+                             ansi_bbs=terminal.startswith("bbs"))
         self.closed = False     # the door's side went away (EOF, EIO, reset)
         self.hung_up = False    # we hung up
         self._pending = bytearray()  # queued for the door (also before the line is up)

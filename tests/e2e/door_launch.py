@@ -42,7 +42,8 @@ class Door:
 
     def __init__(self, args=("LOCAL",), cwd=None, env=None, caller=None, clock=None,
                  console=True, columns=80, lines=25, telnet=None, line_env=True,
-                 charset=None, binary=None, start=True, preexec=None, caller_size=(80, 25)):
+                 charset=None, binary=None, start=True, preexec=None, caller_size=(80, 25),
+                 terminal=None):
         self.args = list(args)
         self.cwd = cwd or os.getcwd()
         self.kind = caller
@@ -64,14 +65,18 @@ class Door:
         self._line_env = line_env
         self.caller_fd = None     # the fd number the door inherits for fd: transports
         if telnet is None:
-            telnet = caller in ("fd", "tcp", "listen")
+            telnet = caller in ("fd", "tcp", "listen", "stdio-tcp")
         self.telnet = telnet
         self.env = self._base_env()
         if clock:
             self.env["TRIWAVES_CLOCK"] = clock
         if charset:
             self.env["TRIWAVES_CHARSET"] = charset
-        self._encoding = "utf-8" if charset == "utf8" else "cp437"
+        # The caller's terminal: "bbs" (code page 437, homes on a clear, as ANSI.SYS did) or
+        # "xterm" (UTF-8, leaves the cursor on a clear); "-silent" after it: it never answers
+        # the cursor position request.
+        self.terminal = terminal or ("xterm" if charset == "utf8" else "bbs")
+        self._encoding = "utf-8" if self.terminal.startswith("xterm") else "cp437"
         if env:
             for k, v in env.items():
                 if v is None:
@@ -101,7 +106,7 @@ class Door:
             return
         if kind in ("fd", "stdio"):
             ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_STREAM)
-            self.caller = Caller(kind, -1, self.telnet, self._encoding, cols, lines)
+            self.caller = Caller(kind, -1, self.telnet, self._encoding, cols, lines, terminal=self.terminal)
             self.caller._attach(ours.detach())
             self._theirs = theirs
             self.caller_fd = theirs.fileno()
@@ -114,10 +119,24 @@ class Door:
                     self.env.setdefault("TRIWAVES_TELNET", "0")
             else:
                 self.env.setdefault("TRIWAVES_LINE", "stdio")
+        elif kind == "stdio-tcp":  # xinetd, inetd, socat's EXEC: a TCP socket on stdin/stdout
+            server = socket.socket()
+            server.bind(("127.0.0.1", 0))
+            server.listen(1)
+            ours = socket.create_connection(server.getsockname())
+            theirs, _ = server.accept()
+            server.close()
+            ours.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            self.caller = Caller(kind, -1, self.telnet, self._encoding, cols, lines,
+                                 terminal=self.terminal)
+            self.caller._attach(ours.detach())
+            self._theirs = theirs
+            self._close_after_spawn.append(theirs)
+            self.env.setdefault("TRIWAVES_LINE", "stdio")
         elif kind == "stdio-pty":
             master, slave = os.openpty()
             _set_winsize(master, cols, lines)
-            self.caller = Caller(kind, -1, False, self._encoding, cols, lines)
+            self.caller = Caller(kind, -1, False, self._encoding, cols, lines, terminal=self.terminal)
             self.caller._attach(master)
             self._theirs_fd = slave
             self.env.setdefault("TRIWAVES_LINE", "stdio")
@@ -127,13 +146,13 @@ class Door:
             self._listener.listen(1)
             self._listener.setblocking(False)
             port = self._listener.getsockname()[1]
-            self.caller = Caller(kind, -1, self.telnet, self._encoding, cols, lines)
+            self.caller = Caller(kind, -1, self.telnet, self._encoding, cols, lines, terminal=self.terminal)
             self.env.setdefault("TRIWAVES_LINE", "tcp:127.0.0.1:%d" % port)
             if not self.telnet:
                 self.env.setdefault("TRIWAVES_TELNET", "0")
         elif kind == "listen":
             self._listen_port = _free_port()
-            self.caller = Caller(kind, -1, self.telnet, self._encoding, cols, lines)
+            self.caller = Caller(kind, -1, self.telnet, self._encoding, cols, lines, terminal=self.terminal)
             self.env.setdefault("TRIWAVES_LINE", "listen:127.0.0.1:%d" % self._listen_port)
             if not self.telnet:
                 self.env.setdefault("TRIWAVES_TELNET", "0")
@@ -141,7 +160,7 @@ class Door:
             door_end, our_end = self._start_socat()
             fd = os.open(our_end, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
             tty.setraw(fd)
-            self.caller = Caller(kind, -1, False, self._encoding, cols, lines)
+            self.caller = Caller(kind, -1, False, self._encoding, cols, lines, terminal=self.terminal)
             self.caller._attach(fd)
             self.caller._on_hangup = self._stop_socat
             self.serial_device = door_end
@@ -181,7 +200,7 @@ class Door:
 
     def start(self):
         """Starts the door (done by the constructor unless start=False)."""
-        console_is_stdio = self.kind not in ("stdio", "stdio-pty")
+        console_is_stdio = self.kind not in ("stdio", "stdio-pty", "stdio-tcp")
         stdin = stdout = stderr = None
         ctty = None
         if self._want_console:
@@ -199,7 +218,7 @@ class Door:
                 self._console_keep = slave
         fd, self._stderr_path = tempfile.mkstemp(prefix="triwaves-e2e-", suffix=".stderr")
         os.close(fd)
-        if self.kind in ("stdio",):
+        if self.kind in ("stdio", "stdio-tcp"):
             stdin = stdout = self._theirs.fileno()
         elif self.kind == "stdio-pty":
             stdin = stdout = self._theirs_fd

@@ -109,7 +109,7 @@ TEST_F(ColourOutput, ClearScreenForPlainAndAnsiCallers) {
 
   ConnectCaller("TRUE");
   ClearScreen();
-  EXPECT_EQ(Sent(), kEsc + "[1;37;40m" + kEsc + "[2J" + kEsc + "[0m");
+  EXPECT_EQ(Sent(), kEsc + "[1;37;40m" + kEsc + "[2J" + kEsc + "[H" + kEsc + "[0m");
   EXPECT_EQ(Session.RemotePrefix, "");
   EXPECT_EQ(Session.AnsiAttr, "");
 }

@@ -21,10 +21,14 @@ int ContinuationCount(unsigned char lead) {
 
 }  // namespace
 
-bool LineCharsetIsUtf8() {
+LineCharset LineCharsetSetting() {
   const char* setting = std::getenv("TRIWAVES_CHARSET");
-  return setting && (std::strcmp(setting, "utf8") == 0 || std::strcmp(setting, "UTF8") == 0 ||
-                     std::strcmp(setting, "utf-8") == 0 || std::strcmp(setting, "UTF-8") == 0);
+  if (!setting || !*setting) return LineCharset::Auto;
+  for (const char* name : {"utf8", "UTF8", "utf-8", "UTF-8"})
+    if (std::strcmp(setting, name) == 0) return LineCharset::Utf8;
+  for (const char* name : {"cp437", "CP437"})
+    if (std::strcmp(setting, name) == 0) return LineCharset::Cp437;
+  return LineCharset::Auto;
 }
 
 void Utf8LineCodec::Encode(const std::uint8_t* in, std::size_t size, std::string& out) {

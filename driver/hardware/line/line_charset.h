@@ -1,5 +1,5 @@
 // The caller's character set on the wire. The door speaks code page 437; a caller on a UTF-8
-// terminal (TRIWAVES_CHARSET=utf8) gets every byte above 127 as the UTF-8 of its glyph, and the
+// terminal (TRIWAVES_CHARSET=utf8, or found so by asking the terminal) gets every byte above 127 as the UTF-8 of its glyph, and the
 // UTF-8 characters such a caller types arrive as one key each. Bytes 0..127 (text, ANSI
 // sequences, LF, CR, BS, ESC, BEL) pass unchanged both ways. Internal to driver/hardware.
 #pragma once
@@ -10,8 +10,9 @@
 
 namespace hw {
 
-// True when TRIWAVES_CHARSET asks for UTF-8 on the caller's line.
-bool LineCharsetIsUtf8();
+// TRIWAVES_CHARSET: cp437, utf8, or auto (the default): the door asks an ANSI caller's terminal.
+enum class LineCharset { Cp437, Utf8, Auto };
+LineCharset LineCharsetSetting();
 
 class Utf8LineCodec {
  public:

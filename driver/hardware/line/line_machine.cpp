@@ -10,6 +10,8 @@
 #include "driver/hardware/machine/signals.h"
 #include "driver/hardware/line/transport.h"
 #include "driver/hardware/line/uart8250.h"
+#include "driver/hardware/machine/machine_loop.h"
+#include "driver/hardware/pc_clock.h"
 
 namespace hw {
 namespace {
@@ -122,6 +124,33 @@ void ReleaseLines() {
 }
 
 std::string LineFailure() { return gLineFailure; }
+
+bool CallerCharsetUndecided(int comNumber) {
+  Wire* wire = ComWire(comNumber);
+  return wire && wire->CharsetUndecided();
+}
+
+void ExpectCursorReport(int comNumber) {
+  if (Wire* wire = ComWire(comNumber)) wire->ExpectCursorReport();
+}
+
+// Sleeps in the machine loop, which wakes when the caller's bytes arrive.
+bool AwaitCursorReport(int comNumber, double seconds, int& column) {
+  const double deadline = MonotonicSeconds() + seconds;
+  int row = 0;
+  for (;;) {
+    Wire* wire = ComWire(comNumber);
+    if (!wire || wire->HungUp() || TerminationSignalled()) return false;
+    if (wire->CursorReported(row, column)) return true;
+    const double left = deadline - MonotonicSeconds();
+    if (left <= 0) return false;
+    MachineSleep(left);
+  }
+}
+
+void UseCallerCharset(int comNumber, bool utf8) {
+  if (Wire* wire = ComWire(comNumber)) wire->UseUtf8(utf8);
+}
 
 bool LinesCabled() {
   for (auto& wire : gWires)

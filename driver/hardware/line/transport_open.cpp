@@ -1,4 +1,7 @@
 // The line setting of TRIWAVES_LINE (or a drop file's hint) to a transport.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "driver/hardware/line/transport_fd.h"
@@ -35,8 +38,29 @@ std::unique_ptr<Transport> OpenTransport(const std::string& setting, std::string
   return OpenSerialDeviceTransport(setting, error);
 }
 
+namespace {
+
+// A TCP socket handed on stdin (xinetd, inetd, systemd's Accept=yes, socat's EXEC) has nobody
+// between it and the caller's client who speaks telnet; a pty or a pipe comes from a BBS that has
+// done it already.
+bool StdinIsTcpSocket() {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (getsockname(STDIN_FILENO, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
+  int type = 0;
+  socklen_t typeLength = sizeof type;
+  if (getsockopt(STDIN_FILENO, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 || type != SOCK_STREAM)
+    return false;
+  return address.ss_family == AF_INET || address.ss_family == AF_INET6;
+}
+
+}  // namespace
+
 bool LineSpeaksTelnet(const std::string& setting) {
-  if (!(StartsWith(setting, "fd:") || StartsWith(setting, "tcp:") || StartsWith(setting, "listen:"))) return false;
+  const bool stdio = setting.empty() || setting == "stdio";
+  if (!(StartsWith(setting, "fd:") || StartsWith(setting, "tcp:") || StartsWith(setting, "listen:") ||
+        (stdio && StdinIsTcpSocket())))
+    return false;
   const char* telnet = std::getenv("TRIWAVES_TELNET");
   return !(telnet && std::string(telnet) == "0");
 }

@@ -60,7 +60,10 @@ void Watch(int fd, short events, PollCallback callback, Wire* wire, int& source,
 }  // namespace
 
 Wire::Wire(std::unique_ptr<Transport> transport, bool telnet)
-    : transport_(std::move(transport)), telnetOn_(telnet), utf8_(LineCharsetIsUtf8()) {
+    : transport_(std::move(transport)),
+      telnetOn_(telnet),
+      utf8_(LineCharsetSetting() == LineCharset::Utf8),
+      charsetUndecided_(LineCharsetSetting() == LineCharset::Auto) {
   pending_.reserve(2 * kWireTransmitCapacity);
   if (telnetOn_) pending_ = telnet_.Greeting();
 }
@@ -107,6 +110,9 @@ void Wire::HandleReadResult(IoResult result, const std::uint8_t* data) {
   } else {
     plain.assign(reinterpret_cast<const char*>(data), result.bytes);
   }
+  std::string typed;
+  keys_.Filter(plain, typed);
+  plain.swap(typed);
   if (utf8_) {
     std::string keys;
     charset_.Decode(plain, keys);

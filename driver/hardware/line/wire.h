@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "driver/hardware/line/caller_keys.h"
 #include "driver/hardware/line/line_charset.h"
 #include "driver/hardware/line/telnet.h"
 #include "driver/hardware/line/transport.h"
@@ -50,6 +51,16 @@ class Wire {
   // At the way out: keeps writing until everything is out, the caller is gone, or the time ends.
   void FlushWithin(double seconds);
 
+  // --- the caller's terminal ---
+  // TRIWAVES_CHARSET=auto: code page 437 until the door has asked the terminal.
+  bool CharsetUndecided() const { return charsetUndecided_; }
+  void UseUtf8(bool utf8) {
+    utf8_ = utf8;
+    charsetUndecided_ = false;
+  }
+  void ExpectCursorReport() { keys_.ExpectCursorReport(); }
+  bool CursorReported(int& row, int& column) const { return keys_.CursorReported(row, column); }
+
   // --- carrier and modem lines ---
   bool HungUp() const { return hungUp_; }
   void HangUp();  // the caller is gone: carrier drops, nothing more is sent
@@ -82,7 +93,9 @@ class Wire {
   bool telnetOn_;
   TelnetCodec telnet_;
   bool utf8_;  // the caller's terminal takes UTF-8 rather than code page 437
+  bool charsetUndecided_;
   Utf8LineCodec charset_;
+  CallerKeyFilter keys_;
   std::string translated_;  // THR bytes as UTF-8, before telnet escaping
   Uart8250* uart_ = nullptr;
   bool hungUp_ = false;  // carrier lost

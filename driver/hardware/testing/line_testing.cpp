@@ -42,8 +42,11 @@ void TraceBus(std::vector<BusAccess>* trace) {
 
 namespace testing {
 
+// The test is a code page 437 terminal, known as such: the door asks it nothing.
 void AttachMemoryWire(int comNumber) {
-  PlugWire(comNumber, std::make_unique<Wire>(std::make_unique<MemoryTransport>(), false));
+  auto wire = std::make_unique<Wire>(std::make_unique<MemoryTransport>(), false);
+  wire->UseUtf8(false);
+  PlugWire(comNumber, std::move(wire));
 }
 
 // The caller's bytes reach the UART at once, and its interrupt is taken as soon as the CPU

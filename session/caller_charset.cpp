@@ -1,0 +1,31 @@
+#include "session/caller_charset.h"
+
+#include <string>
+
+#include "driver/machine.h"
+#include "driver/serial_port.h"
+#include "session/session_state.h"
+
+namespace {
+
+// CR, then "é" as UTF-8 (0xC3 0xA9), then the cursor position request.
+constexpr char kProbe[] = "\r\xC3\xA9\x1b[6n";
+constexpr char kEraseProbe[] = "\r\x1b[K";
+constexpr double kAnswerSeconds = 0.5;
+constexpr int kColumnAfterOneCharacter = 2;
+
+}  // namespace
+
+void DetectCallerCharset() {
+  if (!CallerCharsetToFind()) return;
+  bool utf8 = false;
+  if (Caller(AnsiFlag) == "TRUE") {
+    ExpectCallerCursorReport();
+    SendString(kProbe);
+    int column = 0;
+    utf8 = AwaitCallerCursorReport(kAnswerSeconds, column) && column == kColumnAfterOneCharacter;
+    SendString(kEraseProbe);
+  }
+  UseCallerCharset(utf8);
+  Session.CallerCharset = utf8 ? "UTF-8" : "CP437";
+}
