@@ -272,6 +272,29 @@ void FlushInput() {
   if (gPort.fields.RtsCtsFlow) SetMcrBit(kMcrRts, true);
 }
 
+namespace {
+
+// A caller who sent XOFF and then more than the ring holds: RTS (or the door's own XOFF) now holds
+// the rest back, the caller's XON with it, and the send would wait for ever. The bytes typed
+// ahead are let go, as a prompt's flush lets them go, so that the XON can come through.
+void ReleaseCallerWhileHeld() {
+  if (gPort.ringCount.load() <= kFlowStopAbove) return;
+  hw::DisableInterrupts();
+  gPort.readPos.store(0);
+  gPort.writePos.store(0);
+  gPort.ringCount.store(0);
+  const bool owedXon = gPort.xoffSent.exchange(0) != 0;
+  hw::EnableInterrupts();
+  if (owedXon) {  // a flow-control byte goes out even while the caller holds the door's output
+    bool room = true;
+    while (room && !(hw::PortIn(gPort.reg.lsr) & kLsrThre)) room = !LineWaitAbandoned();
+    if (room) hw::PortOut(gPort.reg.thr, kXon);
+  }
+  if (gPort.fields.RtsCtsFlow) SetMcrBit(kMcrRts, true);
+}
+
+}  // namespace
+
 int SendByte(std::uint8_t b) {
   if (!PortReady()) return 1;  // local, or no port set up yet: nothing to send on
   if (gPort.fields.RtsCtsFlow) {
@@ -282,6 +305,8 @@ int SendByte(std::uint8_t b) {
   // the CPU halts until the next interrupt or event.
   while (gPort.transmitPaused.load()) {
     if (LineWaitAbandoned()) return 0;
+    ReleaseCallerWhileHeld();
+    if (!gPort.transmitPaused.load()) break;
     hw::Halt(kXonWaitSeconds);
   }
   for (;;) {

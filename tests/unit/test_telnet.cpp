@@ -30,6 +30,8 @@ const DecodeCase kCases[] = {
     {"other options are refused", Cmd(WILL, TTYPE) + Cmd(DO, NAWS) + Cmd(WILL, LINEMODE),
      "", Cmd(DONT, TTYPE) + Cmd(WONT, NAWS) + Cmd(DONT, LINEMODE)},
     {"the caller's own echo is refused", Cmd(WILL, ECHO), "", Cmd(DONT, ECHO)},
+    {"an option asked for again is refused once", Cmd(WILL, TTYPE) + Cmd(WILL, TTYPE) + Cmd(DO, NAWS) + Cmd(DO, NAWS),
+     "", Cmd(DONT, TTYPE) + Cmd(WONT, NAWS)},
     {"refusals of refused options are not answered", Cmd(WONT, TTYPE) + Cmd(DONT, NAWS), "", ""},
     {"a refusal of an offer just taken back", Cmd(DONT, ECHO) + Cmd(WONT, SGA), "", ""},
     {"doubled 0xFF is one data byte", "a" + IAC + IAC + "b", "a\xFF" "b", ""},

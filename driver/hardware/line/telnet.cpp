@@ -41,11 +41,13 @@ std::string TelnetCodec::Greeting() {
   return out;
 }
 
-// An answer only where the state changes, so two sides never answer each other for ever.
+// An answer only where the state changes, so two sides never answer each other for ever; an
+// option the door refuses is refused once, however often the caller asks.
 void TelnetCodec::Negotiate(std::uint8_t verb, std::uint8_t option, std::string& reply) {
   bool ours = verb == kDo || verb == kDont;
   bool positive = verb == kDo || verb == kWill;
   Side& side = ours ? us_[option] : him_[option];
+  bool& refused = ours ? refusedUs_[option] : refusedHim_[option];
   bool allowed = ours ? WeOffer(option) : WeAccept(option);
   std::uint8_t yes = ours ? kWill : kDo;
   std::uint8_t no = ours ? kWont : kDont;
@@ -56,7 +58,8 @@ void TelnetCodec::Negotiate(std::uint8_t verb, std::uint8_t option, std::string&
     } else if (allowed) {
       side = Side::Yes;
       Put(reply, yes, option);
-    } else {
+    } else if (!refused) {
+      refused = true;
       Put(reply, no, option);
     }
   } else {

@@ -45,6 +45,9 @@ class TelnetCodec {
   bool afterCr_ = false;
   std::array<Side, 256> us_{};   // options this side performs
   std::array<Side, 256> him_{};  // options the caller performs
+  // Options already refused, each side: asked again, they get no answer (the state stays No).
+  std::array<bool, 256> refusedUs_{};
+  std::array<bool, 256> refusedHim_{};
 };
 
 }  // namespace hw

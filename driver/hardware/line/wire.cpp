@@ -16,6 +16,10 @@ namespace {
 constexpr std::size_t kReceiveLimit = 64 * 1024;
 constexpr std::size_t kReadChunk = 64 * 1024;
 
+// Output waiting for a caller who does not read, beyond which the wire stops taking the caller's
+// input: each read may add telnet answers, and they must not pile up without end.
+constexpr std::size_t kPendingLimit = 64 * 1024;
+
 std::uint8_t gReadBuffer[kReadChunk];  // one thread, one read at a time
 
 void OnReadable(void* context, short revents) {
@@ -125,8 +129,13 @@ void Wire::HandleReadResult(IoResult result, const std::uint8_t* data) {
   Feed(plain);
 }
 
+bool Wire::TakesInput() const {
+  return !hungUp_ && !released_ && received_.size() - receivePos_ < kReceiveLimit &&
+         pending_.size() - pendingPos_ < kPendingLimit;
+}
+
 void Wire::ReadAvailable() {
-  while (!hungUp_ && !released_ && received_.size() - receivePos_ < kReceiveLimit) {
+  while (TakesInput()) {
     IoResult result = transport_->Read(gReadBuffer, kReadChunk);
     HandleReadResult(result, gReadBuffer);
     if (result.status != IoStatus::Done || result.bytes < kReadChunk) break;
@@ -230,8 +239,7 @@ int Wire::PollFds(pollfd* fds, int max) const {
 }
 
 void Wire::UpdatePollSources() {
-  bool reading = !hungUp_ && !released_;
-  short wantRead = reading && received_.size() - receivePos_ < kReceiveLimit ? POLLIN : 0;
+  short wantRead = TakesInput() ? POLLIN : 0;
   short wantWrite = !dead_ && !released_ && !Drained() ? POLLOUT : 0;
   int readFd = transport_->ReadFd(), writeFd = transport_->WriteFd();
   if (readFd >= 0 && readFd == writeFd) {

@@ -87,6 +87,8 @@ class Wire {
  private:
   void Changed(bool forTheDoor);
   void UpdatePollSources();
+  // Room for more of the caller's bytes, and the caller is reading what the wire sends.
+  bool TakesInput() const;
   void HandleReadResult(IoResult result, const std::uint8_t* data);
 
   std::unique_ptr<Transport> transport_;
