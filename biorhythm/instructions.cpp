@@ -23,7 +23,8 @@ constexpr double kBannerSeconds = 5;
 std::vector<std::string> ReadInstructions() {
   const std::string path = FindFileAnyCase(Session.BaseName + ".INS");
   std::vector<std::string> lines;
-  Guarded([&] { return ReadTextLines(path, lines); });
+  // Ninety pages are more than any caller reads; a line wider than a few screens is cut.
+  Guarded([&] { return ReadTextLines(path, lines, {.maxLines = 2000, .maxLineBytes = 1024}); });
   return lines;
 }
 

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,13 +69,15 @@ int WriteAll(int fd, const std::string& bytes) {
   return kErrNone;
 }
 
-// Splits a stream into lines at CR LF, LF or CR. A CR at the end of one chunk may be the first
-// half of a CR LF whose LF comes with the next chunk.
+// Splits a stream into lines at CR LF, LF or CR, keeping at most maxLineBytes of each. A CR at
+// the end of one chunk may be the first half of a CR LF whose LF comes with the next chunk.
 class LineSplitter {
  public:
-  explicit LineSplitter(std::vector<std::string>& lines) : lines_(lines) {}
+  LineSplitter(std::size_t maxLineBytes, const LineReceiver& take)
+      : maxLineBytes_(maxLineBytes), take_(take) {}
 
-  void Take(const char* bytes, std::size_t count) {
+  // False once the receiver wants no more lines.
+  bool Take(const char* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
       const char c = bytes[i];
       if (afterCr_ && c == kLf) {
@@ -83,12 +86,13 @@ class LineSplitter {
       }
       afterCr_ = c == kCr;
       if (c == kCr || c == kLf) {
-        EndLine();
+        if (!EndLine()) return false;
       } else {
-        current_ += c;
+        if (current_.size() < maxLineBytes_) current_ += c;
         open_ = true;
       }
     }
+    return true;
   }
 
   // A last line without an ending still counts.
@@ -97,26 +101,44 @@ class LineSplitter {
   }
 
  private:
-  void EndLine() {
-    lines_.push_back(std::move(current_));
+  bool EndLine() {
+    const bool more = take_(current_);
     current_.clear();
     open_ = false;
+    return more;
   }
 
-  std::vector<std::string>& lines_;
+  std::size_t maxLineBytes_;
+  const LineReceiver& take_;
   std::string current_;
   bool open_ = false;
   bool afterCr_ = false;
 };
 
+// Only a regular file is the door's: a FIFO would hold the door at its open or its read, a
+// device (a link to /dev/zero) never ends. The open never blocks, and the check is made on what
+// was opened.
+int OpenRegularFile(const std::string& path, int flags, int& fd) {
+  struct stat before {};
+  if (stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) return kErrPathFileAccess;
+  fd = OpenRetryingInterrupts(path, flags | O_NONBLOCK);
+  if (fd < 0) return OpenFailureCode(path, errno);
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    close(fd);
+    fd = -1;
+    return kErrPathFileAccess;
+  }
+  return kErrNone;
+}
+
 }  // namespace
 
-int ReadTextLines(const std::string& path, std::vector<std::string>& lines) {
-  lines.clear();
+int ForEachTextLine(const std::string& path, std::size_t maxLineBytes, const LineReceiver& take) {
   const std::string found = FindFileAnyCase(path);
-  const int fd = OpenRetryingInterrupts(found, O_RDONLY);
-  if (fd < 0) return OpenFailureCode(found, errno);
-  LineSplitter splitter(lines);
+  int fd = -1;
+  if (const int code = OpenRegularFile(found, O_RDONLY, fd); code != kErrNone) return code;
+  LineSplitter splitter(maxLineBytes, take);
   char buffer[64 * 1024];
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -124,30 +146,55 @@ int ReadTextLines(const std::string& path, std::vector<std::string>& lines) {
     if (n < 0) {
       const int code = ErrorCodeFromErrno(errno);
       close(fd);
-      lines.clear();
       return code;
     }
-    if (n == 0) break;
-    splitter.Take(buffer, static_cast<std::size_t>(n));
+    if (n == 0) {
+      splitter.Finish();
+      break;
+    }
+    if (!splitter.Take(buffer, static_cast<std::size_t>(n))) break;
   }
-  splitter.Finish();
   return CloseReporting(fd);
 }
 
+int ReadTextLines(const std::string& path, std::vector<std::string>& lines, LineLimits limits) {
+  lines.clear();
+  const int code = ForEachTextLine(path, limits.maxLineBytes, [&](const std::string& line) {
+    if (lines.size() < limits.maxLines) lines.push_back(line);
+    return lines.size() < limits.maxLines;
+  });
+  if (code != kErrNone) lines.clear();
+  return code;
+}
+
 // One write for the whole record, so a record is never split by another writer's append.
+// A record is whole or not there: one cut short (a full disk, a file-size limit) is taken back.
+// A file whose last line has no ending gets one first, so the record starts a line of its own.
 int AppendTextLine(const std::string& path, const std::string& line) {
   const std::string found = FindFileAnyCase(path);
-  const int fd = OpenRetryingInterrupts(found, O_WRONLY | O_APPEND | O_CREAT);
-  if (fd < 0) return OpenFailureCode(found, errno);
-  const int code = WriteAll(fd, line + "\r\n");
+  int fd = -1;
+  if (const int code = OpenRegularFile(found, O_RDWR | O_APPEND | O_CREAT, fd); code != kErrNone)
+    return code;
+  struct stat before {};
+  std::string record = line + "\r\n";
+  if (fstat(fd, &before) == 0 && before.st_size > 0) {
+    char last = kLf;
+    if (pread(fd, &last, 1, before.st_size - 1) == 1 && last != kLf && last != kCr) record.insert(0, "\r\n");
+  }
+  const int code = WriteAll(fd, record);
+  if (code != kErrNone && before.st_size >= 0) {
+    const int ignored = ftruncate(fd, before.st_size);
+    (void)ignored;
+  }
   const int closeCode = CloseReporting(fd);
   return code != kErrNone ? code : closeCode;
 }
 
 int TouchTextFile(const std::string& path) {
   const std::string found = FindFileAnyCase(path);
-  const int fd = OpenRetryingInterrupts(found, O_WRONLY | O_APPEND | O_CREAT);
-  if (fd < 0) return OpenFailureCode(found, errno);
+  int fd = -1;
+  if (const int code = OpenRegularFile(found, O_WRONLY | O_APPEND | O_CREAT, fd); code != kErrNone)
+    return code;
   return CloseReporting(fd);
 }
 

@@ -3,6 +3,9 @@
 // error handler can report them; 0 means success.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,9 +20,18 @@ enum RunTimeError : int {
   kErrPathNotFound = 76,
 };
 
-// Lines end in CR LF, LF alone or CR alone; a last line without an ending still counts.
-int ReadTextLines(const std::string& path, std::vector<std::string>& lines);
-// Appends the line and CR LF, creating the file when missing.
+// Lines end in CR LF, LF alone or CR alone; a last line without an ending still counts. Only a
+// regular file is read (anything else is 75, never waited on), a line at a time: no more of it is
+// kept than a reader asks for.
+struct LineLimits {
+  std::size_t maxLines = std::numeric_limits<std::size_t>::max();      // reading stops there
+  std::size_t maxLineBytes = std::numeric_limits<std::size_t>::max();  // the rest of a line is dropped
+};
+int ReadTextLines(const std::string& path, std::vector<std::string>& lines, LineLimits limits = {});
+// Each line in turn (at most maxLineBytes of it) until the receiver answers false.
+using LineReceiver = std::function<bool(const std::string& line)>;
+int ForEachTextLine(const std::string& path, std::size_t maxLineBytes, const LineReceiver& take);
+// Appends the line and CR LF, creating the file when missing (a regular file only).
 int AppendTextLine(const std::string& path, const std::string& line);
 // Creates the file empty when missing; leaves an existing file unchanged.
 int TouchTextFile(const std::string& path);

@@ -29,6 +29,10 @@ int ConnectCallerLine(int comNumber, const std::string& hint, int irq) {
 void ShowConsoleOnStdio() { hw::AttachStdioConsole(); }
 void ShowConsoleForNotice() { hw::AttachStdioTerminalConsole(); }
 void TellSysop(const std::string& text) { hw::TellSysopOnStderr(text); }
+void KeepRecordElsewhere(const std::string& record) {
+  hw::TellSysopOnStderr(record);
+  hw::RecordInSystemLog(record);
+}
 std::string CallerLineSetting(const std::string& hint) { return hw::LineSetting(hint); }
 std::string CallerLineFailure() { return hw::LineFailure(); }
 std::string ConsoleName() { return hw::ConsoleDeviceName(); }

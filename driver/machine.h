@@ -14,6 +14,8 @@ void ShowConsoleOnStdio();
 void ShowConsoleForNotice();
 // One line to stderr when stderr is neither the caller's line nor the console.
 void TellSysop(const std::string& text);
+// An error-log record TRIWAVES.ERR could not take: to stderr (as TellSysop) and the system log.
+void KeepRecordElsewhere(const std::string& record);
 // The line setting the caller's line is opened from ("listen:127.0.0.1:2323"), and why the last
 // try failed, in words.
 std::string CallerLineSetting(const std::string& hint);

@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kFewestSettingLines = 3;
 constexpr double kLargestIrqValue = 65535;
+constexpr std::size_t kLongestConfigLine = 4096;  // no setting comes near it
 
 struct KnownKey {
   const char* key;
@@ -72,16 +73,19 @@ bool ParseConfigLine(const std::string& line, std::string& key, std::string& val
 int ReadConfigSettings() {
   const std::string& path = Setting(ConfigPath);
   TouchFile(path);
-  std::vector<std::string> lines;
-  Guarded([&] { return ReadTextLines(path, lines); });
   int settingLines = 0;
-  std::string key;
-  std::string value;
-  for (const std::string& line : lines) {
-    if (!ParseConfigLine(line, key, value)) continue;
-    ++settingLines;
-    StoreSetting(key, value);
-  }
+  // A line at a time: a configuration of any size costs one line of memory.
+  Guarded([&] {
+    settingLines = 0;  // a retried read starts over
+    return ForEachTextLine(path, kLongestConfigLine, [&](const std::string& line) {
+      std::string key, value;
+      if (ParseConfigLine(line, key, value)) {
+        ++settingLines;
+        StoreSetting(key, value);
+      }
+      return true;
+    });
+  });
   return settingLines;
 }
 

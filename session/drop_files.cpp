@@ -97,7 +97,8 @@ void ReadDropLines() {
   const std::string path = DropFileOnDisk();
   TouchFile(path);
   std::vector<std::string> lines;
-  Guarded([&] { return ReadTextLines(path, lines); });
+  // Only the table's lines are kept, and no field comes near 4 KiB even before its blanks go.
+  Guarded([&] { return ReadTextLines(path, lines, {.maxLines = kLastDropLine, .maxLineBytes = 4 * kLongestDropLine}); });
   int n = 1;
   for (const std::string& line : lines) {
     if (n > kLastDropLine) break;

@@ -31,9 +31,15 @@ std::string FatalRecord(int code) {
 }
 
 // A record is one line of the log whatever the text holds (a command line may carry a line end).
+// Nor does a control byte from a caller's name or a drop file reach the log raw: a sysop who
+// types the log would get it (ESC, BEL) on the terminal.
 std::string OneLine(std::string text) {
   for (char& c : text) {
-    if (c == '\r' || c == '\n') c = ' ';
+    if (c == '\r' || c == '\n') {
+      c = ' ';
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      c = '?';
+    }
   }
   return text;
 }
@@ -82,9 +88,18 @@ void ErrorHandler(int code) {
   CloseDoor(title);
 }
 
+// A log that cannot take a record (a directory, a full disk, a size limit, no permission) must
+// neither lose the record nor keep the door from its closing: the record goes to stderr (when
+// stderr is neither the caller's line nor the console) and to the system log, and the local
+// screen says what went wrong with the log.
 void AppendErrorLog(const std::string& baseName) {
   const std::string record = OneLine(Session.OutText);
-  Guarded([&] { return AppendTextLine(baseName + ".ERR", record); });
+  const int code = AppendTextLine(baseName + ".ERR", record);
+  if (code == kErrNone) return;
+  KeepRecordElsewhere(record);
+  Session.HandlerDepth += 1;
+  NewLine("Error " + NumberText(code) + " in line " + NumberText(kStatementNumber));
+  Session.HandlerDepth -= 1;
 }
 
 void TouchFile(const std::string& name) {

@@ -48,6 +48,7 @@ void AttachStdioTerminalConsole();
 // Writes one line to stderr, unless stderr is the caller's line or the console (or stdin/stdout).
 void TellSysopOnStderr(const std::string& text);
 std::string ConsoleDeviceName();  // "/dev/pts/3", or "none"
+void RecordInSystemLog(const std::string& text);  // syslog(3), LOG_USER, as "triwaves"
 // Why the last ConnectLine failed, in words ("listen:127.0.0.1:2323: Address already in use").
 std::string LineFailure();
 

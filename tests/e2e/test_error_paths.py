@@ -3,6 +3,7 @@ and an error log that cannot be written. The door always ends with status 0 and 
 terminal restored, and never hangs."""
 
 import os
+import resource
 import unittest
 
 from harness import Door, DoorDir, ENTER
@@ -44,20 +45,36 @@ class ErrorPaths(unittest.TestCase):
                              ["Cyclescope ERROR 75 at line 0 on 03-15-1994 at 14:05:33"])
 
     def test_an_unwritable_error_log_never_hangs_the_door(self):
-        # The drop file is missing, so the door wants to log its notice; the log cannot take it,
-        # and the handler's own record cannot be written either.
-        for kind in ("directory", "full disk"):
-            with self.subTest(kind), DoorDir() as d:
-                if kind == "directory":
-                    os.mkdir(d.file("TRIWAVES.ERR"))
-                else:
-                    os.symlink("/dev/full", d.file("TRIWAVES.ERR"))
-                with Door(["NOSUCH.SYS"], cwd=d.path, caller="fd") as door:
-                    self.assertEqual(door.wait_exit(), 0)
-                    code = "75" if kind == "directory" else "61"
-                    self.assertIn(b"Error  %s in line  0" % code.encode(), door.console.raw)
-                    door.assert_console_restored()
-                    self.assertEqual(door.leftover_processes(), [])
+        # The drop file is missing, so the door wants to log its notice; the log cannot take it:
+        # the record goes to stderr instead and the door still ends as it would.
+        old_records = ["Cyclescope ERROR 53 at line 0 on 12-01-2026 at 10:00:%02d" % i
+                       for i in range(3)]  # 171 bytes with their line ends
+
+        def full_disk():  # room for stderr's line, but not for one more record in the log
+            resource.setrlimit(resource.RLIMIT_FSIZE, (200, resource.RLIM_INFINITY))
+
+        cases = [("directory", None, "75"), ("a device", None, "75"), ("full disk", full_disk, "61")]
+        for kind, preexec, code in cases:
+            for console in (True, False):
+                with self.subTest(kind, console=console), DoorDir() as d:
+                    if kind == "directory":
+                        os.mkdir(d.file("TRIWAVES.ERR"))
+                    elif kind == "a device":
+                        os.symlink("/dev/full", d.file("TRIWAVES.ERR"))
+                    else:
+                        d.write_lines("TRIWAVES.ERR", old_records)
+                    with Door(["NOSUCH.SYS"], cwd=d.path, caller="fd", console=console,
+                              preexec=preexec) as door:
+                        self.assertEqual(door.wait_exit(), 0)
+                        if console:
+                            self.assertIn(b"Error  %s in line  0" % code.encode(),
+                                          door.console.raw)
+                            door.assert_console_restored()
+                        else:
+                            self.assertIn("NOSUCH.SYS <=- Not found on", door.stderr_text())
+                        self.assertEqual(door.leftover_processes(), [])
+                    if preexec:
+                        self.assertEqual(d.error_log(), old_records, "no record half written")
 
 
 if __name__ == "__main__":

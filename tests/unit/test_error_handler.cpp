@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/text_file.h"
 #include "door_exit.h"
+#include "file_size_limit.h"
 #include "door_test_fixture.h"
 #include "driver/hardware/testing/testing.h"
 #include "scratch_directory.h"
@@ -109,36 +112,38 @@ TEST_F(ErrorHandling, ALogRecordIsOneLineAndLeavesOutTextAlone) {
   EXPECT_EQ(Session.OutText, "C:\\DOOR\r\nSYS <=- Not found on 03-15-1994 at 14:05:33");
 }
 
-// The log cannot take the record (a directory in its place, a full disk): the failure inside
-// the handler is not handled again, so the door ends there instead of looping.
-TEST_F(ErrorHandling, AnUnwritableLogEndsTheDoorWithoutLooping) {
+// The log cannot take the record (a directory in its place, a full disk): the record is kept
+// elsewhere (stderr, the system log), the local screen says why, and the door still closes
+// through its closing lines; a record written outside the handler does not end the door.
+TEST_F(ErrorHandling, AnUnwritableLogNeitherLosesTheDoorsWayOutNorLoops) {
+  WriteFile("TRIWAVES.ERR", "");
   const struct {
     const char* name;
-    void (*makeUnwritable)();
     int code;
-  } cases[] = {
-      {"directory", [] { std::filesystem::create_directory("TRIWAVES.ERR"); }, kErrPathFileAccess},
-      {"full disk", [] { std::filesystem::create_symlink("/dev/full", "TRIWAVES.ERR"); },
-       kErrDiskFull},
-  };
+  } cases[] = {{"directory", kErrPathFileAccess}, {"full disk", kErrDiskFull}};
   for (const auto& c : cases) {
     hw::testing::ResetMachine();
     hw::testing::SetExitHook(door_test::ThrowOnExit);
     ResetSessionState();
     InstallErrorHandler();
     std::filesystem::remove("TRIWAVES.ERR");
-    c.makeUnwritable();
+    std::unique_ptr<FileSizeLimit> full;
+    if (c.code == kErrPathFileAccess) {
+      std::filesystem::create_directory("TRIWAVES.ERR");
+    } else {
+      full = std::make_unique<FileSizeLimit>(0);
+    }
     EXPECT_EQ(ExitStatusOf([] { ErrorHandler(kErrFileNotFound); }), 0) << c.name;
-    EXPECT_FALSE(ScreenShows("Closing the")) << c.name;
+    EXPECT_TRUE(ScreenShows("Error  " + std::to_string(c.code) + " in line  0")) << c.name;
+    EXPECT_TRUE(ScreenShows("Closing the")) << c.name;
 
-    // A record written outside the handler (the carrier-lost line) fails into the handler,
-    // whose own record fails in turn: still one way out.
     hw::testing::ResetMachine();
     hw::testing::SetExitHook(door_test::ThrowOnExit);
     InstallErrorHandler();
     Session.OutText = "Tester Dropped Carrier on 03-15-1994 at 14:05:33";
-    EXPECT_EQ(ExitStatusOf([] { AppendErrorLog(Session.BaseName); }), 0) << c.name;
+    EXPECT_EQ(ExitStatusOf([] { AppendErrorLog(Session.BaseName); }), -1) << c.name;
     EXPECT_TRUE(ScreenShows("Error  " + std::to_string(c.code) + " in line  0")) << c.name;
+    std::filesystem::remove_all("TRIWAVES.ERR");
   }
 }
 

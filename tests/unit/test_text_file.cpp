@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "common/text_file.h"
+#include "file_size_limit.h"
 #include "scratch_directory.h"
 
 namespace {
@@ -84,7 +86,37 @@ TEST_F(TextFile, AppendToAnUnwritablePlaceFailsWithACode) {
   std::filesystem::create_directory("LOG.ERR");
   EXPECT_EQ(AppendTextLine("LOG.ERR", "x"), kErrPathFileAccess);
   EXPECT_EQ(AppendTextLine("NODIR/LOG.ERR", "x"), kErrPathNotFound);
-  EXPECT_EQ(AppendTextLine("/dev/full", "x"), kErrDiskFull);
+  EXPECT_EQ(AppendTextLine("/dev/full", "x"), kErrPathFileAccess);  // a device is no log
+  WriteFile("FULL.ERR", "first\r\n");
+  FileSizeLimit full(10);
+  EXPECT_EQ(AppendTextLine("FULL.ERR", "a record too long to fit"), kErrDiskFull);
+  EXPECT_EQ(ReadFile("FULL.ERR"), "first\r\n") << "no half record is left";
+}
+
+TEST_F(TextFile, AnAppendStartsALineOfItsOwn) {
+  WriteFile("LOG.ERR", "cut short");
+  EXPECT_EQ(AppendTextLine("LOG.ERR", "next"), 0);
+  EXPECT_EQ(ReadFile("LOG.ERR"), "cut short\r\nnext\r\n");
+}
+
+// A FIFO would hold the door at its open or its read; a device never ends. Neither is read,
+// written or created over, and nothing waits.
+TEST_F(TextFile, OnlyARegularFileIsReadOrWritten) {
+  ASSERT_EQ(mkfifo("PIPE.SYS", 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", "ZERO.SYS");
+  Lines lines;
+  for (const char* name : {"PIPE.SYS", "ZERO.SYS"}) {
+    EXPECT_EQ(ReadTextLines(name, lines), kErrPathFileAccess) << name;
+    EXPECT_EQ(TouchTextFile(name), kErrPathFileAccess) << name;
+    EXPECT_EQ(AppendTextLine(name, "x"), kErrPathFileAccess) << name;
+  }
+}
+
+TEST_F(TextFile, ReadsNoMoreThanTheReaderKeeps) {
+  WriteFile("BIG.SYS", std::string(300000, 'x') + "\r\nsecond\r\nthird\r\n");
+  Lines lines;
+  EXPECT_EQ(ReadTextLines("BIG.SYS", lines, {.maxLines = 2, .maxLineBytes = 10}), 0);
+  EXPECT_EQ(lines, (Lines{"xxxxxxxxxx", "second"}));
 }
 
 TEST_F(TextFile, TouchCreatesEmptyAndLeavesAnExistingFileAlone) {

@@ -2,6 +2,7 @@
 // testing aid, the signals, and the way out with every terminal restored.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -104,6 +105,12 @@ bool StderrIsSeparate() {
     if (SameFile(STDERR_FILENO, fd)) return false;
   }
   return !SameFile(STDERR_FILENO, LineDescriptorNamed());
+}
+
+void RecordInSystemLog(const std::string& text) {
+  openlog("triwaves", LOG_PID | LOG_NDELAY, LOG_USER);
+  syslog(LOG_ERR, "%s", text.c_str());
+  closelog();
 }
 
 std::string ConsoleDeviceName() {

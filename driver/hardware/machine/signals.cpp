@@ -21,8 +21,19 @@
 namespace hw {
 namespace {
 
-constexpr int kEventSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGWINCH, SIGCONT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+// Every signal whose default would end the door is one of these: a request to close (through the
+// closing sequence, as SIGTERM), or a crash (terminals restored, a record, then the signal's own
+// end). SIGXFSZ is ignored: a write past a file-size limit fails with EFBIG like any full disk.
+constexpr int kTerminationSignals[] = {SIGTERM, SIGINT,    SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
+                                       SIGPROF, SIGXCPU,   SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr int kEventSignals[] = {SIGHUP, SIGWINCH, SIGCONT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGSYS, SIGTRAP};
+
+bool IsTermination(int signal) {
+  for (int s : kTerminationSignals)
+    if (s == signal) return true;
+  return false;
+}
 
 int gPipe[2] = {-1, -1};
 int gSourceId = 0;
@@ -35,7 +46,7 @@ char gCrashRecord[256];
 
 void OnEventSignal(int signal) {
   int saved = errno;
-  if (signal == SIGTERM || signal == SIGINT) gTermination = 1;
+  if (IsTermination(signal)) gTermination = 1;
   if (signal == SIGHUP) gHangup = 1;
   char byte = static_cast<char>(signal);
   ssize_t ignored = write(gPipe[1], &byte, 1);
@@ -90,7 +101,7 @@ void AppendCrashRecord(int signal) {
   line.Add(" (signal ");
   line.Add(signal, 1);
   line.Add(")\r\n");
-  int fd = open(gErrorLogPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = open(gErrorLogPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) return;
   ssize_t ignored = write(fd, line.text, line.size);
   (void)ignored;
@@ -128,14 +139,18 @@ void InstallSignalHandling(const std::string& errorLogPath, const std::string& c
     if (gSourceId) RemovePollSource(gSourceId);
     gSourceId = AddPollSource(gPipe[0], POLLIN, PipeReady, nullptr);
     for (int s : kEventSignals) Handle(s, OnEventSignal, SA_RESTART);
+    for (int s : kTerminationSignals) Handle(s, OnEventSignal, SA_RESTART);
   }
   Handle(SIGPIPE, SIG_IGN, 0);
+  Handle(SIGXFSZ, SIG_IGN, 0);
   for (int s : kCrashSignals) Handle(s, OnCrash, SA_RESETHAND);
 }
 
 void RemoveSignalHandling() {
   for (int s : kEventSignals) Handle(s, SIG_DFL, 0);
+  for (int s : kTerminationSignals) Handle(s, SIG_DFL, 0);
   for (int s : kCrashSignals) Handle(s, SIG_DFL, 0);
+  Handle(SIGXFSZ, SIG_DFL, 0);
   if (gSourceId) RemovePollSource(gSourceId);
   gSourceId = 0;
 }
