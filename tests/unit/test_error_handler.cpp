@@ -137,12 +137,16 @@ TEST_F(ErrorHandling, AnUnwritableLogNeitherLosesTheDoorsWayOutNorLoops) {
     EXPECT_TRUE(ScreenShows("Error  " + std::to_string(c.code) + " in line  0")) << c.name;
     EXPECT_TRUE(ScreenShows("Closing the")) << c.name;
 
+    const bool diskFull = full != nullptr;
+    full.reset();  // the machine's reset gives SIGXFSZ back its default
     hw::testing::ResetMachine();
+    if (diskFull) full = std::make_unique<FileSizeLimit>(0);
     hw::testing::SetExitHook(door_test::ThrowOnExit);
     InstallErrorHandler();
     Session.OutText = "Tester Dropped Carrier on 03-15-1994 at 14:05:33";
     EXPECT_EQ(ExitStatusOf([] { AppendErrorLog(Session.BaseName); }), -1) << c.name;
     EXPECT_TRUE(ScreenShows("Error  " + std::to_string(c.code) + " in line  0")) << c.name;
+    full.reset();
     std::filesystem::remove_all("TRIWAVES.ERR");
   }
 }
