@@ -3,11 +3,13 @@
 
 #include "driver/hardware/pc_power.h"
 
-void StartMachine(bool localStart, const std::string& title) {
+void ReserveStandardDescriptors() { hw::ReserveStandardDescriptors(); }
+
+std::string StartMachine(bool localStart, const std::string& title) {
   hw::MachineSetup setup;
   setup.localStart = localStart;
   setup.title = title;
-  hw::PowerOn(setup);
+  return hw::PowerOn(setup);
 }
 
 // A caller on a socket the drop file names leaves stdin/stdout to the sysop.

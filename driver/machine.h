@@ -4,8 +4,12 @@
 
 #include <string>
 
+// Descriptors 0, 1 and 2 that are closed are opened on /dev/null, before the door opens anything
+// else: a pipe or a file that took one of their numbers would be read or written as them.
+void ReserveStandardDescriptors();
 // The title names the door in the record a crash leaves in the error log.
-void StartMachine(bool localStart, const std::string& title);
+// Returns a notice for the log when the console setting was refused, else nothing.
+std::string StartMachine(bool localStart, const std::string& title);
 // Cables COM port comNumber to the caller's transport, its card jumpered to irq (0: the usual
 // line). Returns 0 or a run-time error code.
 int ConnectCallerLine(int comNumber, const std::string& hint, int irq = 0);

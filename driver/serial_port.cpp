@@ -143,6 +143,8 @@ void SetMcrBit(std::uint8_t bit, bool on) {
 
 }  // namespace
 
+int StandardIrq(int port) { return port >= 1 && port <= 4 ? kStandardPorts[port - 1].irq : 0; }
+
 std::uint16_t BaudDivisor(std::uint32_t rate) {
   if (rate == 0) return 0;  // no rate: no division
   std::uint32_t q = 115200u / rate;

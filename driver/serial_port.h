@@ -8,6 +8,10 @@
 
 // Returns the MSR value read last. port: 0 (disable), 1..4, or a base address; irq 0 = default.
 int OpenPort(int port, int irq, int dataBits, int parity, std::uint32_t rate, int flow);
+// The IRQ line COM port 1..4 has on a PC as it ships (4 for COM1 and COM3, 3 for COM2 and COM4).
+int StandardIrq(int port);
+// Whether the driver can be served on that IRQ line: one of the first interrupt controller's.
+constexpr bool ServableIrq(int irq) { return irq >= 1 && irq <= 7; }
 void ClosePort();
 void FlushInput();
 int InputReady();

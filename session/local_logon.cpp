@@ -5,6 +5,7 @@
 
 #include "driver/clock.h"
 #include "driver/local_console.h"
+#include "driver/machine.h"
 #include "session/closing.h"
 #include "session/session_state.h"
 #include "terminal/colour_output.h"
@@ -13,9 +14,11 @@
 namespace {
 
 // Only the sysop can answer the name prompt; with no keyboard, or once it is at end of file,
-// asking again would wait forever, so the door ends and says why in the log.
+// asking again would wait forever, so the door ends and says why in the log. A termination
+// request (SIGTERM, SIGINT) also ends the read: the record names that instead.
 [[noreturn]] void EndWithoutKeyboard() {
-  Session.OutText = "Local logon: no keyboard on " + DateText() + " at " + TimeText();
+  const char* why = TerminationRequested() ? "ended by a termination request" : "no keyboard";
+  Session.OutText = std::string("Local logon: ") + why + " on " + DateText() + " at " + TimeText();
   if (!Session.ConfigProblem.empty()) Session.OutText += " (" + Session.ConfigProblem + ")";
   AppendErrorLog(Session.BaseName);
   Shutdown(Session.OutText);

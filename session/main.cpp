@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/machine.h"
 #include "session/command_line.h"
 #include "session/session_state.h"
 #include "session/run_door.h"
@@ -15,6 +16,7 @@ constexpr int kUsageErrorStatus = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
+  ReserveStandardDescriptors();
   const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
   const std::string program = "triwaves";
   const CommandLine line = ReadCommandLine(words);

@@ -37,6 +37,23 @@ std::uint32_t RateOf(const std::string& text) {
   return static_cast<std::uint32_t>(rate);
 }
 
+// A COMnIRQ the driver cannot be served on (8 and up, negative) would leave the caller deaf: the
+// port's standard line is taken instead, and the sysop is told once, on the console and in the log.
+int ServedIrq(int port, float configured) {
+  const long irq = std::lround(configured);
+  if (irq == 0 || ServableIrq(static_cast<int>(irq))) return static_cast<int>(irq);
+  const std::string notice = "COM" + std::to_string(port) + "IRQ=" + TrimSpaces(NumberText(configured)) +
+                             " cannot be served: COM" + std::to_string(port) + " uses IRQ " +
+                             std::to_string(StandardIrq(port));
+  NewLine("");
+  NewLine(std::string(notice));
+  TellSysop(notice);
+  Session.OutText = notice + " on " + DateText() + " at " + TimeText();
+  AppendErrorLog(Session.BaseName);
+  Session.OutText.clear();
+  return 0;
+}
+
 // listen: may wait long for its caller: the sysop sees what it waits on and how it is set up.
 void ShowWaitForCaller() {
   const std::string setting = CallerLineSetting(Session.LineHint);
@@ -61,7 +78,7 @@ PortArguments RemotePort() {
   PortArguments args;
   double comNumber = std::round(NumberValue(Caller(ComPort)));
   args.port = comNumber >= 1 && comNumber <= 4 ? static_cast<int>(comNumber) : 1;
-  args.irq = static_cast<int>(std::lround(Session.ComIrq[static_cast<std::size_t>(args.port)]));
+  args.irq = ServedIrq(args.port, Session.ComIrq[static_cast<std::size_t>(args.port)]);
   args.dataBits = 8;
   args.parity = 0;
   args.rate = RateOf(Caller(PortRate));

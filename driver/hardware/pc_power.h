@@ -13,7 +13,11 @@ struct MachineSetup {
 
 // Reads TRIWAVES_CONSOLE, TRIWAVES_LINE, TRIWAVES_TELNET, TRIWAVES_CHARSET, TRIWAVES_CLOCK,
 // installs the signal handlers and attaches the console when it is already known.
-void PowerOn(const MachineSetup& setup);
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed.
+void ReserveStandardDescriptors();
+
+// Returns why TRIWAVES_CONSOLE was refused (it names no terminal), or nothing.
+std::string PowerOn(const MachineSetup& setup);
 
 // Plugs a transport into COM port `comNumber` (1..4): TRIWAVES_LINE when set, else `hint` (for
 // example "fd:5" from a drop file), else stdio. Returns 0, or a run-time error code when the

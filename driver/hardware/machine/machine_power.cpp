@@ -5,10 +5,12 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
 #include "driver/hardware/machine/clock_control.h"
+#include "common/text_file.h"
 #include "driver/hardware/console.h"
 #include "driver/hardware/console/console_render.h"
 #include "driver/hardware/console/console_terminal.h"
@@ -23,6 +25,8 @@ namespace {
 
 struct Power {
   bool restored = false;  // PowerOff has put the terminals back
+  bool localStart = false;
+  std::string consoleRefused;  // why TRIWAVES_CONSOLE was not taken, for the log
   ProcessEnd* end = nullptr;
 };
 Power gPower;
@@ -32,38 +36,53 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
-std::string ErrorLogPath() {
-  char directory[4096];
-  if (getcwd(directory, sizeof directory) == nullptr) return "TRIWAVES.ERR";
-  return std::string(directory) + "/TRIWAVES.ERR";
-}
-
-// The console is TRIWAVES_CONSOLE when set; else stdin/stdout for a local start, or for a
-// remote one whose caller is not on stdin/stdout; else none until AttachStdioConsole.
+// The console is only ever a terminal: TRIWAVES_CONSOLE when set and a terminal (opened without
+// blocking, so a FIFO cannot hold the door); else stdin/stdout, when both are terminals, for a
+// local start or for a remote one whose caller is not on stdin/stdout; else none until
+// AttachStdioConsole. A file or a FIFO would take the screen's bytes, or give them back as keys.
 void AttachConsoleAtPowerOn(const MachineSetup& setup) {
   const std::string device = Environment("TRIWAVES_CONSOLE");
   if (!device.empty()) {
-    int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0) AttachConsoleTerminal(fd, fd, true);
+    int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0 && isatty(fd)) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      AttachConsoleTerminal(fd, fd, true);
+    } else {
+      if (fd >= 0) close(fd);
+      gPower.consoleRefused = "TRIWAVES_CONSOLE=" + device + " is not a terminal: no console";
+    }
     return;
   }
   const std::string line = Environment("TRIWAVES_LINE");
   const bool lineElsewhere = !line.empty() && line != "stdio";
-  if (setup.localStart || (lineElsewhere && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
+  if ((setup.localStart || lineElsewhere) && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     AttachConsoleTerminal(STDIN_FILENO, STDOUT_FILENO, false);
   }
 }
 
 }  // namespace
 
-void PowerOn(const MachineSetup& setup) {
+void ReserveStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", O_RDWR);  // the lowest free number: this one
+    if (opened >= 0 && opened != fd) close(opened);
+  }
+}
+
+std::string PowerOn(const MachineSetup& setup) {
   gPower.restored = false;
+  gPower.localStart = setup.localStart;
+  gPower.consoleRefused.clear();
   SetKeyboardSource(KeyboardSource::None);
   if (const std::string clock = Environment("TRIWAVES_CLOCK"); !clock.empty()) StartClockFrom(clock.c_str());
-  InstallSignalHandling(ErrorLogPath(), setup.title + " ERROR 51 at line 0");
+  MonotonicSeconds();  // the clocks start now, so even a crash at once has its date and time
+  // The log as the door's other records find it: in any case of its name.
+  InstallSignalHandling(FindFileAnyCase("TRIWAVES.ERR"), setup.title + " ERROR 51 at line 0");
   AttachConsoleAtPowerOn(setup);
   RepaintAll();
   ConsoleRender();
+  return gPower.consoleRefused;
 }
 
 void AttachStdioConsole() {
@@ -101,10 +120,13 @@ bool SameFile(int a, int b) {
 bool StderrIsSeparate() {
   struct stat st {};
   if (fstat(STDERR_FILENO, &st) != 0) return false;
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO, ConsoleTerminalInputFd(), ConsoleTerminalOutputFd()}) {
+  for (int fd : {ConsoleTerminalInputFd(), ConsoleTerminalOutputFd(), LineDescriptorNamed()}) {
     if (SameFile(STDERR_FILENO, fd)) return false;
   }
-  return !SameFile(STDERR_FILENO, LineDescriptorNamed());
+  // stdin/stdout are the caller's line, or will be, on a remote start over stdio.
+  const std::string line = Environment("TRIWAVES_LINE");
+  const bool stdioLine = !gPower.localStart && (line.empty() || line == "stdio");
+  return !(stdioLine && (SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO)));
 }
 
 void RecordInSystemLog(const std::string& text) {

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,8 +41,10 @@ int gSourceId = 0;
 volatile sig_atomic_t gTermination = 0;
 volatile sig_atomic_t gHangup = 0;
 
-// Prepared at power-on, so the crash handler only copies bytes.
-char gErrorLogPath[4096];
+// Prepared at power-on, so the crash handler only copies bytes: the door's directory held open
+// (no path to grow too long) and the log's name in it.
+int gLogDirectory = -1;
+char gErrorLogName[256];
 char gCrashRecord[256];
 
 void OnEventSignal(int signal) {
@@ -101,8 +104,14 @@ void AppendCrashRecord(int signal) {
   line.Add(" (signal ");
   line.Add(signal, 1);
   line.Add(")\r\n");
-  int fd = open(gErrorLogPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (gLogDirectory < 0) return;
+  int fd = openat(gLogDirectory, gErrorLogName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) return;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // only the log itself, never a FIFO or device
+    close(fd);
+    return;
+  }
   ssize_t ignored = write(fd, line.text, line.size);
   (void)ignored;
   close(fd);
@@ -131,8 +140,9 @@ void CopyText(char* to, std::size_t room, const std::string& from) {
 
 }  // namespace
 
-void InstallSignalHandling(const std::string& errorLogPath, const std::string& crashRecordStart) {
-  CopyText(gErrorLogPath, sizeof gErrorLogPath, errorLogPath);
+void InstallSignalHandling(const std::string& errorLogName, const std::string& crashRecordStart) {
+  if (gLogDirectory < 0) gLogDirectory = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  CopyText(gErrorLogName, sizeof gErrorLogName, errorLogName);
   CopyText(gCrashRecord, sizeof gCrashRecord, crashRecordStart);
   if (gPipe[0] < 0 && pipe2(gPipe, O_NONBLOCK | O_CLOEXEC) != 0) gPipe[0] = gPipe[1] = -1;
   if (gPipe[0] >= 0) {

@@ -6,8 +6,9 @@
 
 namespace hw {
 
-// `crashRecord`: the line a crash appends to `errorLogPath`, up to the signal number.
-void InstallSignalHandling(const std::string& errorLogPath, const std::string& crashRecordStart);
+// `crashRecordStart`: the line a crash appends to the log named `errorLogName` in the working
+// directory, up to the signal number.
+void InstallSignalHandling(const std::string& errorLogName, const std::string& crashRecordStart);
 void RemoveSignalHandling();
 bool TerminationSignalled();  // SIGTERM or SIGINT seen
 void ClearTerminationSignal();  // and the hang-up
