@@ -3,6 +3,8 @@
 #include "driver/local_console.h"
 
 #include "driver/hardware/console.h"
+#include "driver/hardware/pc_clock.h"
+#include "driver/serial_port.h"
 
 void LocalSetColour(int foreground, int background) { hw::ConsoleSetColour(foreground, background); }
 void LocalPrint(const std::string& bytes) { hw::ConsoleWrite(bytes); }
@@ -23,4 +25,14 @@ bool TakeHotKey(std::uint8_t scanCode) { return hw::TakeTrappedKey(scanCode); }
 bool HotKeyPending(std::uint8_t scanCode) { return hw::TrappedKeyPending(scanCode); }
 bool LocalKeyboardPresent() { return hw::KeyboardPresent(); }
 bool LocalReadLine(std::string& line) { return hw::ConsoleReadLine(line); }
-void PauseSeconds(double seconds) { hw::IdleSeconds(seconds); }
+// Slept in slices of at most a second, so a caller who hangs up during a pause (the closing
+// banner's five seconds) is noticed within one: the pause ends early, and the carrier watch of
+// the next prompt or counted line takes the door out.
+void PauseSeconds(double seconds) {
+  constexpr double kCarrierCheckSeconds = 1.0;
+  const double until = hw::MonotonicSeconds() + seconds;
+  for (double left = seconds; left > 0; left = until - hw::MonotonicSeconds()) {
+    hw::IdleSeconds(left < kCarrierCheckSeconds ? left : kCarrierCheckSeconds);
+    if (CarrierLost()) return;
+  }
+}

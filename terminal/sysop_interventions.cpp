@@ -11,6 +11,7 @@
 #include "terminal/colour_output.h"
 #include "terminal/error_handler.h"
 #include "terminal/hot_keys.h"
+#include "terminal/watchdogs.h"
 
 namespace {
 
@@ -85,8 +86,9 @@ void ShowSysopEscHint() {
 
 }  // namespace
 
-// No time, idle or carrier checks run here: a caller who hangs up is noticed after the chat.
-// The key read sleeps until a key or a line byte arrives, so the chat costs no CPU while quiet.
+// No time or idle checks run here. A caller who hangs up ends the chat and the door through the
+// carrier path at once, so a sysop who has walked away does not hold the node. The key read
+// sleeps until a key, a line byte or the hang-up arrives, so the chat costs no CPU while quiet.
 void SysopChat(std::string& pending) {
   NewLine("");
   PrintBrightGreen("<Chat Mode Engaged>");
@@ -95,6 +97,7 @@ void SysopChat(std::string& pending) {
   NewLine("");
   for (;;) {
     TakeCallerBytes(pending);
+    CarrierCheck();
     pending = LocalKeyRead();
     ServiceHotKeys();  // F10 (and a termination request) stay live during a chat
     if (pending.empty()) continue;

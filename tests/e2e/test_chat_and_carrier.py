@@ -117,17 +117,13 @@ class CarrierTest(unittest.TestCase):
         d.door.caller.hangup()
         d.assert_dropped_and_gone(self)
 
-    def test_hang_up_in_chat_is_noticed_when_it_ends(self):
+    def test_hang_up_in_chat_ends_it_and_the_door(self):
+        # The sysop has walked away: nobody presses Esc, and the node is free all the same.
         d = DoorWithCaller(self)
         door = d.door
         door.type(F7)
         door.wait_for("Sysop, press ESC to exit.")
         door.caller.hangup()
-        door.type(b"still here")
-        door.wait_for("still here")
-        self.assertTrue(door.running())
-        self.assertEqual(d.dir.error_log(), [])
-        door.type(ESC)
         d.assert_dropped_and_gone(self)
 
 

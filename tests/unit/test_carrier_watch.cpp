@@ -136,19 +136,15 @@ TEST_F(CarrierWatchTest, DropFoundByTheMinutesTickStillEndsTheListing) {
   EXPECT_THROW(CarrierCheck(), DoorExited);
 }
 
-TEST_F(CarrierWatchTest, HangUpDuringChatIsNoticedWhenItEnds) {
+// A sysop who has walked away from a chat must not hold the node: the hang-up ends the chat and
+// the door through the carrier path, with no key pressed.
+TEST_F(CarrierWatchTest, HangUpDuringChatEndsItAndTheDoor) {
   ConnectCaller(false);
   Session.EndTime = static_cast<float>(ClockSeconds() + 3600);
-  HangUp();
-  hw::testing::PressKey("x");
-  hw::testing::PressKey("\x1b");
-  std::string pending;
-  SysopChat(pending);
-  EXPECT_EQ(Session.LocalOnly, 0);
-  EXPECT_FALSE(std::filesystem::exists("TRIWAVES.ERR"));
-
   InstallErrorHandler();
-  EXPECT_THROW(CarrierCheck(), DoorExited);
+  HangUp();
+  std::string pending;
+  EXPECT_THROW(SysopChat(pending), DoorExited);
   EXPECT_FALSE(ErrorHandlingOn());
   EXPECT_NE(ErrorLog().find("Dropped Carrier"), std::string::npos);
 }
