@@ -60,7 +60,10 @@ TEST_F(ConsoleKeyboard, TerminalBytesBecomePcKeys) {
       {"utf-8 without one is ignored", "\xe2\x82\xac" "a", {"a"}},
       {"stray bytes ignored", "\x80\xbf\xc0\xff" "b", {"b"}},
       {"broken utf-8 keeps the next key", "\xc3" "c", {"c"}},
-      {"esc then a letter", "\x1bx", {"\x1b", "x"}},
+      {"alt and a letter, as a terminal sends it", "\x1bx", {std::string("\0\x2D", 2)}},
+      {"alt and a digit", "\x1b" "1", {std::string("\0\x78", 2)}},
+      {"alt and a key the PC has no alt code for", "\x1b!", {}},
+      {"esc then a control key", "\x1b\r", {"\x1b", "\r"}},
       {"two escs", "\x1b\x1b[A", {"\x1b", Ext(0x48)}},
   };
   for (const auto& c : cases) {

@@ -109,6 +109,12 @@ void DetachConsoleTerminal() {
 }
 
 bool ConsoleTerminalAttached() { return gTerminal.inputFd >= 0; }
+
+bool ConsoleTerminalHungUp() {
+  if (gTerminal.inputFd < 0 || !gTerminal.inputIsTerminal) return false;
+  pollfd p{gTerminal.inputFd, POLLIN, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
 int ConsoleTerminalInputFd() { return gTerminal.inputFd; }
 int ConsoleTerminalOutputFd() { return gTerminal.outputFd; }
 

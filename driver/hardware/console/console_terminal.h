@@ -14,6 +14,8 @@ void AttachConsoleTerminal(int inputFd, int outputFd, bool ownFd);
 // Restores the terminal's modes and lets it go; the screen stays in memory only.
 void DetachConsoleTerminal();
 bool ConsoleTerminalAttached();
+// The console's terminal has gone away (its window closed: the pty hung up).
+bool ConsoleTerminalHungUp();
 int ConsoleTerminalInputFd();   // -1 without a console
 int ConsoleTerminalOutputFd();
 

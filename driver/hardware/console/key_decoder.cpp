@@ -134,6 +134,24 @@ std::string SequenceKey(const std::string& seq) {
   return "";
 }
 
+// The scan code a PC keyboard gives with Alt held for a key, or 0 when it gives none.
+std::uint8_t AltScanCode(std::uint8_t key) {
+  static constexpr char kRows[][11] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  static constexpr std::uint8_t kRowStarts[] = {0x10, 0x1E, 0x2C};
+  const char lower = key >= 'A' && key <= 'Z' ? static_cast<char>(key - 'A' + 'a') : static_cast<char>(key);
+  for (int row = 0; row < 3; ++row) {
+    for (int i = 0; kRows[row][i] != '\0'; ++i) {
+      if (kRows[row][i] == lower) return static_cast<std::uint8_t>(kRowStarts[row] + i);
+    }
+  }
+  if (key >= '1' && key <= '9') return static_cast<std::uint8_t>(0x78 + (key - '1'));
+  static const std::map<char, std::uint8_t> kOthers = {
+      {'0', 0x81}, {'-', 0x82}, {'=', 0x83}, {'[', 0x1A}, {']', 0x1B}, {';', 0x27},
+      {'\'', 0x28}, {'`', 0x29}, {'\\', 0x2B}, {',', 0x33}, {'.', 0x34}, {'/', 0x35}};
+  const auto found = kOthers.find(static_cast<char>(key));
+  return found == kOthers.end() ? 0 : found->second;
+}
+
 // Control keys as the PC reports them; everything else of 0..127 is itself.
 // Simplification: the PC tells Backspace (8) from Ctrl-Backspace (127); terminals send either
 // for Backspace, so both are 8 here.
@@ -157,10 +175,15 @@ void KeyDecoder::Feed(std::uint8_t byte, double now, std::vector<std::string>& k
         state_ = byte == '[' ? State::Csi : State::Ss3;
         return;
       }
-      // Esc followed at once by another key: both keys. Simplification: a terminal's Alt+key
-      // arrives this way too, where a PC keyboard would give NUL and the Alt scan code.
-      keys.push_back("\x1b");
+      // Esc followed at once by a printable byte is how a terminal sends Alt and that key: the
+      // PC's Alt key, a zero byte and its scan code (one the PC has none for is dropped). Esc
+      // followed by anything else is both keys.
       state_ = State::Ground;
+      if (byte >= 0x20 && byte <= 0x7E) {
+        if (const std::uint8_t scan = AltScanCode(byte); scan != 0) keys.push_back(Extended(scan));
+        return;
+      }
+      keys.push_back("\x1b");
       Ground(byte, now, keys);
       return;
     case State::Csi:

@@ -57,12 +57,23 @@ void OnEventSignal(int signal) {
   errno = saved;
 }
 
+// SIGHUP is a lost carrier (a BBS's way to say so, or the caller's terminal gone), unless it came
+// because the sysop closed the console's terminal: then the door goes on without a console and
+// serves its caller to the end.
+void HangupArrived() {
+  if (ConsoleTerminalHungUp()) {
+    DetachConsoleTerminal();
+    return;
+  }
+  CarrierHangup();
+}
+
 void PipeReady(void*, short) {
   char bytes[64];
   ssize_t n;
   while ((n = read(gPipe[0], bytes, sizeof bytes)) > 0) {
     for (ssize_t i = 0; i < n; ++i) {
-      if (bytes[i] == SIGHUP) CarrierHangup();
+      if (bytes[i] == SIGHUP) HangupArrived();
       if (bytes[i] == SIGWINCH) RefreshConsoleTerminalSize();
       if (bytes[i] == SIGCONT) ResumeConsoleTerminal();
     }
