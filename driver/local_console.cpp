@@ -31,8 +31,7 @@ bool LocalReadLine(std::string& line) { return hw::ConsoleReadLine(line); }
 void PauseSeconds(double seconds) {
   constexpr double kCarrierCheckSeconds = 1.0;
   const double until = hw::MonotonicSeconds() + seconds;
-  for (double left = seconds; left > 0; left = until - hw::MonotonicSeconds()) {
+  for (double left = seconds; left > 0 && !CarrierLost(); left = until - hw::MonotonicSeconds()) {
     hw::IdleSeconds(left < kCarrierCheckSeconds ? left : kCarrierCheckSeconds);
-    if (CarrierLost()) return;
   }
 }

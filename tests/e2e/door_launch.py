@@ -526,6 +526,14 @@ class Door:
             if not (lflag & termios.ECHO and lflag & termios.ICANON):
                 self.fail("the console pty was left in raw mode")
 
+    def close_console(self):
+        """The sysop closes the console's terminal window: the pty's master side goes away, and
+        the kernel hangs up its terminal (SIGHUP to a door it is the controlling terminal of)."""
+        for fd in (self._console_fd, self._console_keep):
+            if fd >= 0:
+                os.close(fd)
+        self._console_fd = self._console_keep = -1
+
     def close(self):
         if self.proc and self.proc.poll() is None:
             try:

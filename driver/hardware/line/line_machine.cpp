@@ -1,5 +1,7 @@
 // Cabling of the COM ports: the transport TRIWAVES_LINE (or the drop file's hint) names goes
 // behind a UART, and every wire is written out and let go on the way out.
+#include <unistd.h>
+
 #include <array>
 #include <cstdlib>
 
@@ -27,6 +29,12 @@ std::string gLineFailure;
 bool ValidCom(int comNumber) { return comNumber >= 1 && comNumber <= kComPorts; }
 
 }  // namespace
+
+int LineDescriptorOf(const std::string& setting) {
+  if (setting.rfind("fd:", 0) != 0 || setting.size() < 4 || setting.size() > 12) return -1;
+  if (setting.find_first_not_of("0123456789", 3) != std::string::npos) return -1;
+  return std::stoi(setting.substr(3));
+}
 
 std::string LineSetting(const std::string& hint) {
   const char* line = std::getenv("TRIWAVES_LINE");
@@ -93,6 +101,13 @@ int ConnectLine(int comNumber, const std::string& hint) {
   if (ComWire(comNumber)) return 0;  // already cabled (a test's memory wire)
   std::string setting = LineSetting(hint);
   std::string error;
+  // A drop file's handle (DOOR32.SYS 0, 1 or 2) that is the sysop's own terminal is no caller:
+  // a BBS hands over sockets, and talking telnet to the console would leave nobody at it.
+  if (const int fd = LineDescriptorOf(setting); fd >= 0 && fd <= 2 && isatty(fd) &&
+                                                (isatty(STDIN_FILENO) || isatty(STDOUT_FILENO))) {
+    gLineFailure = setting + " is the sysop's console, not a caller's line";
+    return kDeviceIoError;
+  }
   std::unique_ptr<Transport> transport = OpenTransport(setting, error);
   // The sysop gave up on the wait for a caller (or closed the terminal): nothing failed, and
   // nobody is there to close for.
@@ -158,12 +173,7 @@ bool LinesCabled() {
   return false;
 }
 
-int LineDescriptorNamed() {
-  const std::string setting = LineSetting("");
-  if (setting.rfind("fd:", 0) != 0 || setting.size() < 4 || setting.size() > 12) return -1;
-  if (setting.find_first_not_of("0123456789", 3) != std::string::npos) return -1;
-  return std::stoi(setting.substr(3));
-}
+int LineDescriptorNamed() { return LineDescriptorOf(LineSetting("")); }
 
 void CarrierHangup() {
   for (auto& wire : gWires)
