@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "common/text_file.h"
 #include "driver/hardware/testing/testing.h"
 #include "session/drop_files.h"
 #include "session/session_state.h"
@@ -113,6 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Session.DropPathAsGiven = named.path;
   Setting(DropPath) = Upper(named.path);
   Setting(DoorTime) = doorTime;
+
+  // The reader keeps no more than it is asked to, whatever the file holds.
+  std::vector<std::string> kept;
+  if (ReadTextLines(named.path, kept, {.maxLines = 60, .maxLineBytes = 4096}) == 0) {
+    Check(kept.size() <= 60);
+    for (const std::string& line : kept) Check(line.size() <= 4096);
+  }
 
   bool ended = false;
   try {

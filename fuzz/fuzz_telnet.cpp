@@ -1,7 +1,8 @@
 // Any bytes from a telnet caller. Invariants: however the bytes are split across reads, the
 // decoded data and the answers are the same; every answer is a whole negotiation (IAC, a verb,
 // an option); the decoded data holds no command byte that the caller did not double; and what
-// the door sends comes back unchanged when a caller's side decodes it.
+// the door sends comes back unchanged when a caller's side decodes it; the answers never outgrow
+// the bytes that asked for them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -46,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(wholeReply == partReply);
   Check(wholeData.size() <= length);
   Check(WholeNegotiations(wholeReply));
+  // Memory a caller can make the door spend on answers stays below what it sent: one answer of
+  // three bytes at most for each three-byte request, and none for a refusal asked again.
+  Check(wholeReply.size() <= length);
 
   // The door's own bytes survive the round trip through a caller's decoder (both sides fresh, so
   // CR goes out as CR NUL).
