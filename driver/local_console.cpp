@@ -4,6 +4,7 @@
 
 #include "driver/hardware/console.h"
 #include "driver/hardware/pc_clock.h"
+#include "driver/clock.h"
 #include "driver/serial_port.h"
 
 void LocalSetColour(int foreground, int background) { hw::ConsoleSetColour(foreground, background); }
@@ -25,6 +26,10 @@ bool TakeHotKey(std::uint8_t scanCode) { return hw::TakeTrappedKey(scanCode); }
 bool HotKeyPending(std::uint8_t scanCode) { return hw::TrappedKeyPending(scanCode); }
 bool LocalKeyboardPresent() { return hw::KeyboardPresent(); }
 bool LocalReadLine(std::string& line) { return hw::ConsoleReadLine(line); }
+void WakeAtClock(double clockSeconds) {
+  hw::KeyReadDeadline(hw::MonotonicSeconds() + (clockSeconds - ClockSeconds()));
+}
+
 // Slept in slices of at most a second, so a caller who hangs up during a pause (the closing
 // banner's five seconds) is noticed within one: the pause ends early, and the carrier watch of
 // the next prompt or counted line takes the door out.

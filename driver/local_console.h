@@ -26,6 +26,9 @@ bool HotKeyPending(std::uint8_t scanCode);  // a press waits to be taken; takes 
 bool LocalKeyboardPresent();
 bool LocalReadLine(std::string& line);  // false: no keyboard or end of file
 void PauseSeconds(double seconds);      // sleeps, serving the line and the keyboard
+// The next sleep of a key read ends no later than this time of the door's clock (ClockSeconds):
+// a key read without one sleeps until something happens, a minute at most.
+void WakeAtClock(double clockSeconds);
 
 constexpr std::uint8_t kScanF7 = 0x41;
 constexpr std::uint8_t kScanF10 = 0x44;

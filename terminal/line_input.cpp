@@ -3,6 +3,7 @@
 // pass, and sleeps in the console's key read when nothing is waiting.
 #include "terminal/line_input.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -50,10 +51,26 @@ void StartIdleTimer() {
   Session.IdleWarnAt = static_cast<float>(std::floor(now + kIdleWarnSeconds));
 }
 
+// Every deadline a waiting prompt has is known: the next change of the minutes on the status
+// line, the idle warning and limit, the time limit. The key read sleeps until the nearest one
+// (just past it, as the checks compare strictly), not by the second.
+void WakeForWatchdogs() {
+  constexpr double kJustPast = 0.01;
+  const double now = ClockSeconds();
+  const double minutesLeft = std::floor((Session.EndTime - now) / 60);
+  double next = Session.EndTime - 60 * minutesLeft;  // the minutes shown drop by one here
+  if (next <= now) next = now + 60;
+  if (Session.EndTime > now) next = std::min(next, static_cast<double>(Session.EndTime));
+  if (Session.IdleWarned != 1 && Session.IdleWarnAt > now) next = std::min(next, static_cast<double>(Session.IdleWarnAt));
+  if (Session.IdleDeadline > now) next = std::min(next, static_cast<double>(Session.IdleDeadline));
+  WakeAtClock(next + kJustPast);
+}
+
 void RunWatchdogs() {
   TimeLimitCheck();
   TimeLeftTick(Session.EndTime);
   InactivityCheck(Session.IdleWarnAt, Session.IdleWarned, Session.IdleDeadline);
+  WakeForWatchdogs();
 }
 
 // A local session whose keyboard is gone (or never was) and has no key left has nobody to answer

@@ -50,6 +50,8 @@ bool ConsoleReadLine(std::string& line);
 // Sleeps for the given seconds in poll(2), still serving the line and the keyboard (interrupts
 // are delivered; keys queue up).
 void IdleSeconds(double seconds);
+// The next sleep of the machine (a key read's) ends no later than this monotonic time.
+void KeyReadDeadline(double monotonicSeconds);
 
 // Draws what changed on the console terminal now (the machine also does this before it sleeps
 // and at a bounded rate while output flows).

@@ -34,6 +34,7 @@ inline void SendDueBursts(void*) {
     hw::testing::CallerSends(1, bursts.front().bytes);
     bursts.erase(bursts.begin());
   }
+  if (!bursts.empty()) door_test::WakeMachineAt(bursts.front().at);
 }
 
 class CallerFixture : public door_test::DoorTest {

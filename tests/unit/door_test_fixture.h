@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/clock.h"
 #include "driver/hardware/machine/machine_loop.h"
+#include "driver/hardware/pc_clock.h"
 #include "driver/hardware/testing/testing.h"
 #include "driver/serial_port.h"
 #include "session/session_state.h"
@@ -21,6 +23,12 @@
 #include "tests/unit/scratch_directory.h"
 
 namespace door_test {
+
+// Something a test makes happen at a time of the door's clock: the machine's next sleep ends
+// there, as a real key or byte arriving would wake it.
+inline void WakeMachineAt(double clockSeconds) {
+  hw::WakeNoLaterThan(hw::MonotonicSeconds() + (clockSeconds - ClockSeconds()));
+}
 
 // Things that happen while the door waits: one step each time the machine goes to sleep, so
 // caller bytes come after the prompt's flush, and keys after what the door has already read.

@@ -130,9 +130,11 @@ TEST_F(ConsoleKeyboard, ReadReturnsOnceAfterActivityThenSleeps) {
   const double before = hw::MonotonicSeconds();
   EXPECT_EQ(hw::KeyboardRead(), "");  // the key was activity: no sleep yet
   EXPECT_EQ(hw::MonotonicSeconds(), before);
-  EXPECT_EQ(hw::KeyboardRead(), "");  // nothing since: this one sleeps a time-check interval
-  EXPECT_GT(hw::MonotonicSeconds(), before);
-  EXPECT_LE(hw::MonotonicSeconds(), before + 1.0) << "the time checks are seconds-grained";
+  hw::KeyReadDeadline(before + 7.5);  // a watchdog's next deadline
+  EXPECT_EQ(hw::KeyboardRead(), "");  // nothing since: this one sleeps until the deadline
+  EXPECT_DOUBLE_EQ(hw::MonotonicSeconds(), before + 7.5);
+  EXPECT_EQ(hw::KeyboardRead(), "");  // no deadline: a minute at most
+  EXPECT_DOUBLE_EQ(hw::MonotonicSeconds(), before + 7.5 + 60);
 }
 
 TEST_F(ConsoleKeyboard, DetachedConsoleHasNoKeyboard) {

@@ -114,6 +114,8 @@ void PressKeysWhenDue(void*) {
     gEscPressed = true;
     hw::testing::PressKey(kEsc);
   }
+  if (!gF10Pressed) door_test::WakeMachineAt(gChatStart + 2);
+  else if (!gEscPressed) door_test::WakeMachineAt(gChatStart + 5);
 }
 
 // F7's handler runs the chat; F10 stays live in it, even while nobody types.

@@ -21,7 +21,8 @@ constexpr std::size_t kQueueLimit = 1024;
 // Without anything to do, the door still wakes this often for its time checks. They are all
 // seconds-grained (the status line's minutes, the idle warning and limit, the time limit); a lone
 // Esc has its own deadline, and keys and line events end the sleep at once.
-constexpr double kIdleWake = 1.0;
+// A key read with no deadline of its own still looks around this often.
+constexpr double kIdleWake = 60.0;
 
 struct Keyboard {
   KeyboardSource source = KeyboardSource::TestKeys;
@@ -146,6 +147,8 @@ bool KeyboardPresent() {
 bool KeyboardExhausted() { return gKeyboard.queue.empty() && !KeyboardPresent(); }
 
 bool TestKeyboardEmpty() { return gKeyboard.source == KeyboardSource::TestKeys && gKeyboard.queue.empty(); }
+
+void KeyReadDeadline(double monotonicSeconds) { WakeNoLaterThan(monotonicSeconds); }
 
 void IdleSeconds(double seconds) {
   const double end = MonotonicSeconds() + seconds;
