@@ -135,12 +135,29 @@ void OnCrash(int signal) {
   raise(signal);  // the handler was reset to the default on entry: this ends the process
 }
 
+// What each signal did before the machine took it, so that taking the machine down (a test's
+// reset) gives it back as it was: a host's own handler (a fuzzer's SIGALRM) survives.
+struct SavedAction {
+  bool saved = false;
+  struct sigaction action {};
+};
+SavedAction gSaved[NSIG];
+
 void Handle(int signal, void (*handler)(int), int flags) {
   struct sigaction action{};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = flags;
-  sigaction(signal, &action, nullptr);
+  SavedAction& before = gSaved[signal];
+  sigaction(signal, &action, before.saved ? nullptr : &before.action);
+  before.saved = true;
+}
+
+void GiveBack(int signal) {
+  SavedAction& before = gSaved[signal];
+  if (!before.saved) return;
+  sigaction(signal, &before.action, nullptr);
+  before.saved = false;
 }
 
 void CopyText(char* to, std::size_t room, const std::string& from) {
@@ -168,10 +185,11 @@ void InstallSignalHandling(const std::string& errorLogName, const std::string& c
 }
 
 void RemoveSignalHandling() {
-  for (int s : kEventSignals) Handle(s, SIG_DFL, 0);
-  for (int s : kTerminationSignals) Handle(s, SIG_DFL, 0);
-  for (int s : kCrashSignals) Handle(s, SIG_DFL, 0);
-  Handle(SIGXFSZ, SIG_DFL, 0);
+  for (int s : kEventSignals) GiveBack(s);
+  for (int s : kTerminationSignals) GiveBack(s);
+  for (int s : kCrashSignals) GiveBack(s);
+  GiveBack(SIGPIPE);
+  GiveBack(SIGXFSZ);
   if (gSourceId) RemovePollSource(gSourceId);
   gSourceId = 0;
 }
