@@ -17,6 +17,7 @@ context-switch counts in /proc/PID/task/*/status, so nothing here depends on tim
 import argparse
 import glob
 import os
+import resource
 import select
 import socket
 import statistics
@@ -121,7 +122,7 @@ def startup(runs):
 
 
 def idle(seconds, remote):
-    """CPU % of one core and wake-ups a second while the door waits at the menu prompt."""
+    """CPU % of one core and wake-ups per 10 seconds while the door waits at the menu prompt."""
     with DoorDir() as d:
         door = remote_door(d) if remote else local_door(d)
         with door:
@@ -132,7 +133,7 @@ def idle(seconds, remote):
             while time.monotonic() < end:  # keep the console drained, as a terminal would
                 door.pump(end - time.monotonic())
             c1, w1, t1 = cpu_ns(door.pid), wakeups(door.pid), time.monotonic()
-            return (c1 - c0) / 1e9 / (t1 - t0) * 100, (w1 - w0) / (t1 - t0)
+            return (c1 - c0) / 1e9 / (t1 - t0) * 100, (w1 - w0) / (t1 - t0) * 10
 
 
 def echo_latency(samples):
@@ -200,14 +201,22 @@ def graph_cost(build):
     return used / len(got), len(got), rss, raw
 
 
+def raise_open_file_limit(wanted):
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if soft < wanted:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (min(wanted, hard), hard))
+
+
 def many_idle(count, seconds):
-    """Total CPU % of one core of `count` doors whose callers sit at the menu prompt."""
+    """Total CPU % of one core of `count` doors whose callers sit at the menu prompt. The doors
+    run without a console (no pty each), so a thousand fit the machine's pty and file limits."""
+    raise_open_file_limit(8 * count + 256)
     doors, dirs = [], []
     try:
         for _ in range(count):
             d = DoorDir()
             dirs.append(d)
-            doors.append(remote_door(d))
+            doors.append(remote_door(d, console=False))
         for door in doors:
             to_menu(door, "caller")
         for door in doors:
@@ -250,21 +259,29 @@ def main():
     row("start-up to the title's first bytes", "%.2f ms (%.2f ms less a shell's)" % (s, s - base),
         "10 ms", s - base <= 10)
     for remote in (False, True):
-        cpu, wk = idle(3 if q else 10, remote)
+        cpu, wk = idle(10 if q else 60, remote)
         where = "remote caller" if remote else "local"
-        row("idle at a prompt, %s: CPU" % where, "%.3f %% of a core" % cpu, "0.1 %", cpu <= 0.1)
-        row("idle at a prompt, %s: wake-ups" % where, "%.1f /s" % wk, "20 /s", wk <= 20)
+        row("idle at a prompt, %s: CPU" % where, "%.4f %% of a core" % cpu, "0.1 %", cpu <= 0.1)
+        row("idle at a prompt, %s: wake-ups" % where, "%.2f per 10 s" % wk, "1 per 10 s",
+            wk <= 1)
     med, p99 = echo_latency(200 if q else 1000)
     row("echo over loopback TCP, median", "%.3f ms" % med, "0.5 ms", med <= 0.5)
     row("echo over loopback TCP, 99th percentile", "%.3f ms" % p99, "2 ms", p99 <= 2)
-    per_byte, nbytes, rss, raw = graph_cost(args.build)
+    # Medians of alternating runs, the door and the plain writer side by side in one run.
+    runs = [graph_cost(args.build) for _ in range(3 if q else 11)]
+    per_byte = statistics.median(r[0] for r in runs)
+    nbytes, rss = runs[0][1], max(r[2] for r in runs)
+    raws = [r[3] for r in runs if r[3] is not None]
+    raw = statistics.median(raws) if raws else None
     row("CPU per byte, 365-day non-stop graph (%d bytes)" % nbytes,
-        "%.1f ns (plain writer: %s)" % (per_byte, "%.1f ns" % raw if raw is not None else "n/a"),
-        "25 ns", per_byte <= 25)
+        "%.1f ns (plain writer: %s, %s times)" % (
+            per_byte, "%.2f ns" % raw if raw else "n/a", "%.0f" % (per_byte / raw) if raw else "?"),
+        "10 times the plain writer", raw is not None and per_byte <= 10 * raw)
     row("peak resident memory", "%.2f MB" % (rss / 1024), "4 MB", rss <= 4096)
-    total = many_idle(20 if q else 100, 3 if q else 10)
-    row("%d doors with idle callers, total CPU" % (20 if q else 100), "%.3f %% of a core" % total,
-        "1 %", total <= 1)
+    for count in ((20,) if q else (100, 1000)):
+        total = many_idle(count, 10 if q else 30)
+        row("%d doors with idle callers, total CPU" % count, "%.3f %% of a core" % total,
+            "1 %", total <= 1)
 
     w = [max(len(r[i]) for r in rows + [("figure", "measured", "target", "met")])
          for i in range(4)]

@@ -46,7 +46,11 @@ void ConsoleRender() {
   if (WriteToConsoleTerminal(bytes)) gRenderer.shown = frame;
 }
 
+// Output comes in many small prints: the clock is looked at on every 16th only.
 void RenderSoon() {
+  constexpr unsigned kPrintsPerClockReading = 16;
+  static unsigned prints = 0;
+  if (++prints % kPrintsPerClockReading != 0) return;
   if (ConsoleTerminalAttached() && Now() - gRenderer.lastFrameAt >= kFrameInterval) ConsoleRender();
 }
 

@@ -47,9 +47,14 @@ void SettleLoneEscape() {
 }
 
 constexpr double kHotKeyPollInterval = 0.005;
+// Prints come far faster than the poll interval while output flows: the clock is read on every
+// 32nd only, so a print costs no clock reading of its own.
+constexpr unsigned kCallsPerClockReading = 32;
 
 void PollDevicesSoon() {
   static double lastPoll = 0;
+  static unsigned calls = 0;
+  if (++calls % kCallsPerClockReading != 0) return;
   const double now = RealSeconds();
   if (now - lastPoll < kHotKeyPollInterval) return;
   lastPoll = now;
