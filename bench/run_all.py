@@ -279,7 +279,7 @@ def main():
         "10 times the plain writer", raw is not None and per_byte <= 10 * raw)
     row("peak resident memory", "%.2f MB" % (rss / 1024), "4 MB", rss <= 4096)
     for count in ((20,) if q else (100, 1000)):
-        total = many_idle(count, 10 if q else 30)
+        total = many_idle(count, 10 if q else 120)  # two minute changes of every door
         row("%d doors with idle callers, total CPU" % count, "%.3f %% of a core" % total,
             "1 %", total <= 1)
 

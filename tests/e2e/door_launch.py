@@ -28,7 +28,8 @@ def _set_winsize(fd, columns, lines):
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", lines, columns, 0, 0))
 
 
-def _free_port():
+def free_port():
+    """A loopback TCP port nothing listens on now."""
     s = socket.socket()
     s.bind(("127.0.0.1", 0))
     port = s.getsockname()[1]
@@ -151,7 +152,7 @@ class Door:
             if not self.telnet:
                 self.env.setdefault("TRIWAVES_TELNET", "0")
         elif kind == "listen":
-            self._listen_port = _free_port()
+            self._listen_port = free_port()
             self.caller = Caller(kind, -1, self.telnet, self._encoding, cols, lines, terminal=self.terminal)
             self.env.setdefault("TRIWAVES_LINE", "listen:127.0.0.1:%d" % self._listen_port)
             if not self.telnet:

@@ -53,6 +53,6 @@ door_launch.py (starting the door, its directory and drop files), keys.py (key a
 """
 
 from caller import Caller, DEFAULT_TIMEOUT  # noqa: F401
-from door_launch import BINARY, SOURCE, Door, DoorDir, today_title_parts  # noqa: F401
+from door_launch import BINARY, SOURCE, Door, DoorDir, free_port, today_title_parts  # noqa: F401
 from keys import *  # noqa: F401,F403
 from screen import Screen  # noqa: F401

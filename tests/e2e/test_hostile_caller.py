@@ -3,17 +3,15 @@ caller made deaf by XOFF and a paste, files that are not files, a console that i
 terminal, closed descriptors, bad IRQ settings, signals, a broken error log, a hang-up in a
 chat, the console going away, Alt keys, and records that say what happened."""
 
-import errno
 import os
 import re
 import select
 import signal
-import socket
 import subprocess
 import time
 import unittest
 
-from harness import BINARY, ENTER, ESC, F7, F10, Door, DoorDir
+from harness import BINARY, ESC, F7, F10, Door, DoorDir
 
 CLOCK = "2026-12-23T10:00:00"
 LOG_TIME = r"12-23-2026 at 10:\d\d:\d\d"

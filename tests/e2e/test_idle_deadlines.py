@@ -3,7 +3,6 @@ and still shows each figure when it is due: the idle warning at 120 seconds, the
 and the minutes on the status line as they change. The door's clock runs 20 times faster here
 (TRIWAVES_CLOCK), so a door second is 50 ms of real time."""
 
-import re
 import time
 import unittest
 

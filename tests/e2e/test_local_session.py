@@ -10,12 +10,12 @@ from harness import Door, DoorDir, ENTER, today_title_parts
 class LocalSessionStartToQuit(unittest.TestCase):
     def test_local_session_from_logon_to_dos(self):
         with DoorDir() as d, Door(["LOCAL"], cwd=d.path) as door:
-            door.wait_for("Enter your name -=>")
+            door.wait_prompt("Enter your name -=>")
             self.assertTrue(door.console.contains("Local Mode Selected:"))
             door.type(b"jOHN   smith" + ENTER)
 
             today = datetime.date.today()
-            door.wait_for("Press [Enter] to continue...")
+            door.wait_prompt("Press [Enter] to continue...")
             weekday, month, day = today_title_parts(today.year, today.month, today.day)
             # Row 8 of the star figure carries the date after its third star.
             self.assertRegex(door.row(8), r"\*\s+\*\s+\*    %s    %s     %s     %d" %
@@ -41,7 +41,7 @@ class LocalSessionStartToQuit(unittest.TestCase):
             self.assertEqual(door.console.colour(25, 80), (1, 0))
 
             door.type(ENTER)
-            door.wait_for("Selection -=>")
+            door.wait_prompt("Selection -=>")
             for item in ("<B>iorhythm", "<C>ompatability", "<I>nstructions", "<Q>uit to BBS"):
                 self.assertEqual(door.console.find(item)[1], 33, item)
             self.assertEqual(door.console.colour(*door.console.find("<B>iorhythm")), (10, 0))
@@ -69,7 +69,7 @@ class LocalSessionStartToQuit(unittest.TestCase):
             door.wait_for("Press [Enter] to continue...")
             self.assertRegex(door.row(8), r"Sunday    March     1st     2026")
             door.type(ENTER)
-            door.wait_for("Selection -=>")
+            door.wait_prompt("Selection -=>")
             door.type(b"Q" + ENTER)
             self.assertEqual(door.wait_exit(), 0)
 
@@ -92,7 +92,7 @@ class LocalSessionStartToQuit(unittest.TestCase):
             door.resize(80, 25)
             door.wait_until(lambda: picture() == whole, "the whole screen again")
             door.type(ENTER)
-            door.wait_for("Selection -=>")
+            door.wait_prompt("Selection -=>")
             door.type(b"Q" + ENTER)
             self.assertEqual(door.wait_exit(), 0)
 

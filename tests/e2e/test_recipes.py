@@ -8,22 +8,13 @@ import shutil
 import signal
 import socket
 import subprocess
-import tempfile
 import time
 import unittest
 
-from harness import BINARY, DEFAULT_TIMEOUT, ECHO_OPT, SOURCE, WILL, Caller, DoorDir
+from harness import BINARY, DEFAULT_TIMEOUT, ECHO_OPT, SOURCE, WILL, Caller, DoorDir, free_port
 
 RECIPES = os.path.join(SOURCE, "examples", "recipes")
 WRAPPER = os.path.join(RECIPES, "door-on-stdio")
-
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 def door_states(door_dir):

@@ -11,7 +11,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import BINARY, SOURCE, Door, DoorDir, ENTER
+from harness import BINARY, SOURCE, Door, DoorDir, ENTER, free_port
 
 CLOCK = "2026-12-23T10:00:00"
 LOG_TIME = r"12-23-2026 at 10:\d\d:\d\d"
@@ -152,10 +152,7 @@ class ListenWaitsForItsCaller(unittest.TestCase):
         for sig in (signal.SIGHUP, signal.SIGTERM, signal.SIGINT):
             with self.subTest(signal=sig.name), DoorDir() as d:
                 d.write_door_sys(name="JOHN SMITH")
-                port = socket.socket()
-                port.bind(("127.0.0.1", 0))
-                number = port.getsockname()[1]
-                port.close()
+                number = free_port()
                 with Door(["DOOR.SYS"], cwd=d.path, clock=CLOCK,
                           env={"TRIWAVES_LINE": "listen:127.0.0.1:%d" % number}) as door:
                     door.wait_for("Waiting for a caller on 127.0.0.1:%d" % number)
