@@ -4,9 +4,7 @@ caller. Each ends with the closing path or carries on, exit status 0, nothing le
 console restored, and TRIWAVES.ERR holding what the log should hold."""
 
 import os
-import re
 import signal
-import stat
 import unittest
 
 from harness import Door, DoorDir

@@ -1,7 +1,6 @@
 """A sysop tries the door at the console: local logon, title with today's date, menu, quit."""
 
 import datetime
-import re
 import unittest
 
 from harness import Door, DoorDir, ENTER, today_title_parts

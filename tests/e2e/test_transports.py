@@ -2,7 +2,6 @@
 the title reaches the caller, Enter brings the menu, Q hands the line back with status 0, and the
 terminals are left as they were found."""
 
-import os
 import termios
 import unittest
 
