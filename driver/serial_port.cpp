@@ -143,6 +143,29 @@ void SetMcrBit(std::uint8_t bit, bool on) {
 
 }  // namespace
 
+namespace {
+
+// The ring emptied; true when the door owes the caller an XON (it had sent XOFF).
+bool EmptyRing() {
+  hw::DisableInterrupts();  // the fields change together as far as the handler can see
+  gPort.readPos.store(0);
+  gPort.writePos.store(0);
+  gPort.ringCount.store(0);
+  const bool owedXon = gPort.xoffSent.exchange(0) != 0;
+  hw::EnableInterrupts();
+  return owedXon;
+}
+
+// XON or XOFF straight into THR once it is empty; false when a way out came first.
+bool SendFlowControlByte(std::uint8_t b) {
+  while (!(hw::PortIn(gPort.reg.lsr) & kLsrThre))
+    if (LineWaitAbandoned()) return false;
+  hw::PortOut(gPort.reg.thr, b);
+  return true;
+}
+
+}  // namespace
+
 int StandardIrq(int port) { return port >= 1 && port <= 4 ? kStandardPorts[port - 1].irq : 0; }
 
 std::uint16_t BaudDivisor(std::uint32_t rate) {
@@ -225,12 +248,7 @@ void ReceiveInterrupt() {
   if (!control) StoreReceived(c);
   int waiting = gPort.ringCount.load();
   if (gPort.fields.XonXoffFlow && !gPort.xoffSent.load() && waiting > kFlowStopAbove) {
-    bool room = true;
-    while (room && !(hw::PortIn(gPort.reg.lsr) & kLsrThre)) room = !LineWaitAbandoned();
-    if (room) {
-      hw::PortOut(gPort.reg.thr, kXoff);
-      gPort.xoffSent.store(1);
-    }
+    if (SendFlowControlByte(kXoff)) gPort.xoffSent.store(1);
   }
   if (gPort.fields.RtsCtsFlow && waiting > kFlowStopAbove) SetMcrBit(kMcrRts, false);
 }
@@ -263,12 +281,7 @@ int InputReady() {
 // An empty ring holds nobody back: a hold left in place here would wait for a read that never
 // comes, and the door would not hear the caller again.
 void FlushInput() {
-  hw::DisableInterrupts();  // the three fields change together as far as the handler can see
-  gPort.readPos.store(0);
-  gPort.writePos.store(0);
-  gPort.ringCount.store(0);
-  bool owedXon = gPort.fields.PortOpen && gPort.xoffSent.exchange(0) != 0;
-  hw::EnableInterrupts();
+  const bool owedXon = EmptyRing() && gPort.fields.PortOpen;
   if (!gPort.fields.PortOpen) return;
   if (owedXon) SendByte(kXon);
   if (gPort.fields.RtsCtsFlow) SetMcrBit(kMcrRts, true);
@@ -281,17 +294,8 @@ namespace {
 // ahead are let go, as a prompt's flush lets them go, so that the XON can come through.
 void ReleaseCallerWhileHeld() {
   if (gPort.ringCount.load() <= kFlowStopAbove) return;
-  hw::DisableInterrupts();
-  gPort.readPos.store(0);
-  gPort.writePos.store(0);
-  gPort.ringCount.store(0);
-  const bool owedXon = gPort.xoffSent.exchange(0) != 0;
-  hw::EnableInterrupts();
-  if (owedXon) {  // a flow-control byte goes out even while the caller holds the door's output
-    bool room = true;
-    while (room && !(hw::PortIn(gPort.reg.lsr) & kLsrThre)) room = !LineWaitAbandoned();
-    if (room) hw::PortOut(gPort.reg.thr, kXon);
-  }
+  // A flow-control byte goes out even while the caller holds the door's output.
+  if (EmptyRing()) SendFlowControlByte(kXon);
   if (gPort.fields.RtsCtsFlow) SetMcrBit(kMcrRts, true);
 }
 
