@@ -194,7 +194,7 @@ int OpenPort(int port, int irq, int dataBits, int parity, std::uint32_t rate, in
   }
   SetRegisterAddresses(base);
   gPort.irq = static_cast<std::uint8_t>(irq);
-  gPort.maskBit = irq >= 0 && irq < 8 ? static_cast<std::uint8_t>(1u << irq) : 0;  // only the first PIC
+  gPort.maskBit = static_cast<std::uint8_t>(irq >= 0 && irq < 8 ? 1u << irq : 0u);  // only the first PIC
   gPort.vector = static_cast<std::uint8_t>((irq + 8) & 0xFF);
   gPort.rate = 0;
   if (rate != 0) ProgramLine(dataBits, parity, rate);
