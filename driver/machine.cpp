@@ -12,15 +12,15 @@ std::string StartMachine(bool localStart, const std::string& title) {
   return hw::PowerOn(setup);
 }
 
-// A caller on a socket the drop file names leaves stdin/stdout to the sysop.
-// On Linux no card has a real jumper: the virtual one follows the configured IRQ, so a
-// configuration written for another PC still gets the caller's keys.
 namespace {
 
 int gCallerCom = 0;  // the COM port the caller's line is cabled to
 
 }  // namespace
 
+// A caller on a socket the drop file names leaves stdin/stdout to the sysop.
+// On Linux no card has a real jumper: the virtual one follows the configured IRQ, so a
+// configuration written for another PC still gets the caller's keys.
 int ConnectCallerLine(int comNumber, const std::string& hint, int irq) {
   gCallerCom = comNumber;
   hw::SetComIrqJumper(comNumber, irq);

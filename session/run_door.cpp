@@ -5,7 +5,6 @@
 
 #include "biorhythm/title_menu.h"
 #include "common/plain_text.h"
-#include "driver/clock.h"
 #include "driver/machine.h"
 #include "session/config_file.h"
 #include "session/session_state.h"
@@ -30,12 +29,9 @@ void RunDoor(const std::string& commandLine) {
   Setting(ConfigPath) = Session.BaseName + ".cfg";
   // LOCAL counts only at the start: C:\LOCAL\DOOR.SYS is a drop-file path.
   if (Setting(DropPath).empty() || Setting(DropPath).rfind("LOCAL", 0) == 0) Session.LocalOnly = 1;
-  if (const std::string refused = StartMachine(Session.LocalOnly == 1, Session.Title); !refused.empty()) {
-    TellSysop(refused);  // the door goes on headless: the caller is still served
-    Session.OutText = refused + " on " + DateText() + " at " + TimeText();
-    AppendErrorLog(Session.BaseName);
-    Session.OutText.clear();
-  }
+  // A console setting refused: the door goes on headless, and the caller is still served.
+  const std::string refused = StartMachine(Session.LocalOnly == 1, Session.Title);
+  if (!refused.empty()) RecordNotice(refused);
   ReadConfig();
   ArmHotKeys(Session.LocalOnly != 1);
   TitleScreen();

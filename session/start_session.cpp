@@ -47,10 +47,7 @@ int ServedIrq(int port, float configured) {
                              std::to_string(StandardIrq(port));
   NewLine("");
   NewLine(std::string(notice));
-  TellSysop(notice);
-  Session.OutText = notice + " on " + DateText() + " at " + TimeText();
-  AppendErrorLog(Session.BaseName);
-  Session.OutText.clear();
+  RecordNotice(notice);
   return 0;
 }
 

@@ -102,6 +102,13 @@ void AppendErrorLog(const std::string& baseName) {
   Session.HandlerDepth -= 1;
 }
 
+void RecordNotice(const std::string& notice) {
+  TellSysop(notice);
+  Session.OutText = notice + " on " + DateText() + " at " + TimeText();
+  AppendErrorLog(Session.BaseName);
+  Session.OutText.clear();
+}
+
 void TouchFile(const std::string& name) {
   Guarded([&] { return TouchTextFile(name); });
 }

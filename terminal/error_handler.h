@@ -22,4 +22,7 @@ void SwitchOffErrorHandling();  // a failure from here on ends the door where it
 bool ErrorHandlingOn();
 
 void AppendErrorLog(const std::string& baseName);  // Session.OutText as one line of baseName.ERR
+// A setting the door could not use, said once: on stderr (when it is the sysop's own) and as a
+// dated record in the log. Session.OutText is left empty.
+void RecordNotice(const std::string& notice);
 void TouchFile(const std::string& name);

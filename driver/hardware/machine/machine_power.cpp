@@ -53,11 +53,29 @@ void AttachConsoleAtPowerOn(const MachineSetup& setup) {
     }
     return;
   }
-  const std::string line = Environment("TRIWAVES_LINE");
-  const bool lineElsewhere = !line.empty() && line != "stdio";
+  const bool lineElsewhere = LineSetting("") != "stdio";
   if ((setup.localStart || lineElsewhere) && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     AttachConsoleTerminal(STDIN_FILENO, STDOUT_FILENO, false);
   }
+}
+
+bool SameFile(int a, int b) {
+  struct stat sa {}, sb {};
+  if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// stderr is often the caller's socket (xinetd hands it on 0, 1 and 2) or the sysop's terminal,
+// where a line of text would land in the middle of a screen.
+bool StderrIsSeparate() {
+  struct stat st {};
+  if (fstat(STDERR_FILENO, &st) != 0) return false;  // closed
+  for (int fd : {ConsoleTerminalInputFd(), ConsoleTerminalOutputFd(), LineDescriptorNamed()}) {
+    if (SameFile(STDERR_FILENO, fd)) return false;
+  }
+  // stdin/stdout are the caller's line, or will be, on a remote start over stdio.
+  const bool stdioLine = !gPower.localStart && LineSetting("") == "stdio";
+  return !(stdioLine && (SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO)));
 }
 
 }  // namespace
@@ -93,9 +111,7 @@ void AttachStdioConsole() {
 }
 
 void AttachStdioConsoleBesideLine(const std::string& hint) {
-  std::string line = Environment("TRIWAVES_LINE");
-  if (line.empty()) line = hint;
-  if (line.empty() || line == "stdio" || ConsoleTerminalAttached()) return;
+  if (LineSetting(hint) == "stdio" || ConsoleTerminalAttached()) return;
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) AttachStdioConsole();
 }
 
@@ -104,30 +120,6 @@ void AttachStdioTerminalConsole() {
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) AttachStdioConsole();
 }
 
-
-namespace {
-
-bool SameFile(int a, int b) {
-  struct stat sa {}, sb {};
-  if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-}  // namespace
-
-// stderr is often the caller's socket (xinetd hands it on 0, 1 and 2) or the sysop's terminal,
-// where a line of text would land in the middle of a screen.
-bool StderrIsSeparate() {
-  struct stat st {};
-  if (fstat(STDERR_FILENO, &st) != 0) return false;
-  for (int fd : {ConsoleTerminalInputFd(), ConsoleTerminalOutputFd(), LineDescriptorNamed()}) {
-    if (SameFile(STDERR_FILENO, fd)) return false;
-  }
-  // stdin/stdout are the caller's line, or will be, on a remote start over stdio.
-  const std::string line = Environment("TRIWAVES_LINE");
-  const bool stdioLine = !gPower.localStart && (line.empty() || line == "stdio");
-  return !(stdioLine && (SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO)));
-}
 
 void RecordInSystemLog(const std::string& text) {
   openlog("triwaves", LOG_PID | LOG_NDELAY, LOG_USER);
