@@ -26,6 +26,7 @@ std::string CallerLineSetting(const std::string& hint);
 std::string CallerLineFailure();
 // The caller's terminal when TRIWAVES_CHARSET=auto (the default): whether its character set is
 // still to be found, the wait for its answer to a cursor position request, and the choice.
+std::string CallerCharsetSetting();  // "auto", "cp437" or "utf8"
 bool CallerCharsetToFind();
 void ExpectCallerCursorReport();
 bool AwaitCallerCursorReport(double seconds, int& column);

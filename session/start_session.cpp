@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "common/number_text.h"
@@ -56,13 +55,12 @@ void ShowWaitForCaller() {
   const std::string setting = CallerLineSetting(Session.LineHint);
   const std::string listen = "listen:";
   if (setting.rfind(listen, 0) != 0) return;
-  const char* charset = std::getenv("TRIWAVES_CHARSET");
   NewLine("");
   PrintBrightWhite("Waiting for a caller on " + setting.substr(listen.size()));
   NewLine("");
   PrintBrightCyan("Drop file: " + Session.DropPathAsGiven);
   NewLine("");
-  PrintBrightCyan(std::string("Charset: ") + (charset && *charset ? charset : "cp437"));
+  PrintBrightCyan("Charset: " + CallerCharsetSetting());
   NewLine("");
   PrintBrightCyan("Console: " + ConsoleName());
   NewLine("");

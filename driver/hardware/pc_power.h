@@ -28,6 +28,8 @@ int ConnectLine(int comNumber, const std::string& hint);
 // set to be found: whether it still is, the wait for its answer to a cursor position request
 // (false when none came in time; the answer never reaches the UART), and the choice.
 bool CallerCharsetUndecided(int comNumber);
+// TRIWAVES_CHARSET as the line half reads it: "auto", "cp437" or "utf8".
+std::string CallerCharsetSettingName();
 void ExpectCursorReport(int comNumber);
 bool AwaitCursorReport(int comNumber, double seconds, int& column);
 void UseCallerCharset(int comNumber, bool utf8);

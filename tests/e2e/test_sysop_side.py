@@ -156,7 +156,7 @@ class ListenWaitsForItsCaller(unittest.TestCase):
                 with Door(["DOOR.SYS"], cwd=d.path, clock=CLOCK,
                           env={"TRIWAVES_LINE": "listen:127.0.0.1:%d" % number}) as door:
                     door.wait_for("Waiting for a caller on 127.0.0.1:%d" % number)
-                    for text in ("Drop file: DOOR.SYS", "Charset: cp437",
+                    for text in ("Drop file: DOOR.SYS", "Charset: auto",
                                  "Console: %s" % door.console_slave_path):
                         self.assertTrue(door.console.contains(text), door.dump())
                     door.signal(sig)

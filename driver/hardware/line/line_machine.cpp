@@ -7,6 +7,7 @@
 
 #include "driver/hardware/line/io_bus.h"
 #include "driver/hardware/line/line_cabling.h"
+#include "driver/hardware/line/line_charset.h"
 #include "driver/hardware/line/line_hardware.h"
 #include "driver/hardware/pc_power.h"
 #include "driver/hardware/machine/signals.h"
@@ -139,6 +140,15 @@ void ReleaseLines() {
 }
 
 std::string LineFailure() { return gLineFailure; }
+
+std::string CallerCharsetSettingName() {
+  switch (LineCharsetSetting()) {
+    case LineCharset::Cp437: return "cp437";
+    case LineCharset::Utf8: return "utf8";
+    case LineCharset::Auto: break;
+  }
+  return "auto";
+}
 
 bool CallerCharsetUndecided(int comNumber) {
   Wire* wire = ComWire(comNumber);
