@@ -176,13 +176,14 @@ int AppendTextLine(const std::string& path, const std::string& line) {
   if (const int code = OpenRegularFile(found, O_RDWR | O_APPEND | O_CREAT, fd); code != kErrNone)
     return code;
   struct stat before {};
+  const bool sized = fstat(fd, &before) == 0;  // without a size nothing can be taken back
   std::string record = line + "\r\n";
-  if (fstat(fd, &before) == 0 && before.st_size > 0) {
+  if (sized && before.st_size > 0) {
     char last = kLf;
     if (pread(fd, &last, 1, before.st_size - 1) == 1 && last != kLf && last != kCr) record.insert(0, "\r\n");
   }
   const int code = WriteAll(fd, record);
-  if (code != kErrNone && before.st_size >= 0) {
+  if (code != kErrNone && sized) {
     const int ignored = ftruncate(fd, before.st_size);
     (void)ignored;
   }

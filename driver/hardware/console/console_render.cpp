@@ -12,8 +12,9 @@ namespace hw {
 namespace {
 
 // While output flows the terminal is drawn at most this often (the sleep draws the rest). The
-// interval is measured on the kernel's tick clock, read at every print: a frame may come a tick
-// early or late, but over any stretch of output the frames stay within this rate.
+// interval is measured on the kernel's tick clock, read at every 16th print (RenderSoon): a frame
+// may come a little early or late, but over any stretch of output the frames stay within this
+// rate.
 constexpr double kFrameInterval = 1.0 / 60;
 constexpr double kFinalDrainSeconds = 1.0;
 
