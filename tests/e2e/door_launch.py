@@ -412,9 +412,15 @@ class Door:
         """Waits for the prompt's text, then for the door to wait at it (a prompt discards what
         arrived before it)."""
         at = self.wait_for(text, where, timeout)
-        self.wait_until(self.waiting_for_input, "the door waiting at %r" % (text,), timeout,
-                        step=0.005)
+        self.settle("the door waiting at %r" % (text,), timeout)
         return at
+
+    def settle(self, what="the door asleep", timeout=DEFAULT_TIMEOUT):
+        """Waits for the door to sleep, then reads everything it wrote before it slept (it draws
+        both screens before every sleep), so both screens show what the door showed."""
+        self.wait_until(self.waiting_for_input, what, timeout, step=0.005)
+        while self.pump(0):
+            pass
 
     def wait_for_bytes(self, data, where="caller", start=0, timeout=DEFAULT_TIMEOUT):
         """Waits until the raw bytes received on that screen (from offset `start`) hold `data`;

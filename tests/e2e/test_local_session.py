@@ -1,6 +1,8 @@
 """A sysop tries the door at the console: local logon, title with today's date, menu, quit."""
 
 import datetime
+import os
+import signal
 import unittest
 
 from harness import Door, DoorDir, ENTER, today_title_parts
@@ -81,15 +83,30 @@ class LocalSessionStartToQuit(unittest.TestCase):
                 rows = door.console.rows()
                 return rows[:23] + [rows[23][:75], rows[24]]
 
+            def redrawn_after(mark):  # the door drew again since the terminal changed size
+                return len(door.console.raw) > mark and (door.settle() or True)
+
             whole = picture()
             # 60 x 20: the bottom of the screen stays in view, status line and prompt included.
+            mark = len(door.console.raw)
             door.resize(60, 20)
-            door.wait_until(lambda: door.console.row(20).startswith("\u2588<Local> <ANSI>"),
+            door.wait_until(lambda: redrawn_after(mark)
+                            and door.console.row(20).startswith("\u2588<Local> <ANSI>"),
                             "the status line on the last row of the smaller terminal")
             self.assertTrue(door.console.contains("Press [Enter] to continue..."))
             # Back to 80 x 25: the same screen as before, drawn whole again.
             door.resize(80, 25)
             door.wait_until(lambda: picture() == whole, "the whole screen again")
+            # Smaller and back before the door looks: the size it finds is the one it knew, but
+            # the terminal lost the rows it dropped, so the door still draws everything again.
+            # (Played without racing the door: the emulator loses the rows, the door only hears
+            # SIGWINCH.)
+            mark = len(door.console.raw)
+            door.console.resize(60, 20)
+            door.console.resize(80, 25)
+            os.kill(door.pid, signal.SIGWINCH)
+            door.wait_until(lambda: redrawn_after(mark) and picture() == whole,
+                            "the whole screen after a quick shrink and grow")
             door.type(ENTER)
             door.wait_prompt("Selection -=>")
             door.type(b"Q" + ENTER)

@@ -173,13 +173,16 @@ class AfterTheDoorEnds(unittest.TestCase):
             door.wait_for("Press [Enter] to continue...")
             door.type(ENTER)
             door.wait_for("Selection -=>")
-            status = door.status_rows()
+            def less_minutes(rows):  # the minutes left may tick meanwhile
+                return (rows[0][:75], rows[1])
+
+            status = less_minutes(door.status_rows())
             door.type(b"Q" + ENTER)
             self.assertEqual(door.wait_exit(), 0)
             rows = door.console.rows()
             self.assertEqual(door.console.cursor, (25, 1))
             self.assertEqual(rows[24].strip(), "", "a fresh line for the prompt")
-            self.assertEqual((rows[22], rows[23]), status, "the status rows are kept")
+            self.assertEqual(less_minutes(rows[22:24]), status, "the status rows are kept")
             self.assertTrue(door.console.contains("Please wait for the BBS to reload . . ."))
 
 

@@ -143,6 +143,12 @@ void RefreshConsoleTerminalSize() {
   gTerminal.size = size;
 }
 
+void ConsoleTerminalResized() {
+  if (gTerminal.inputFd < 0) return;
+  RefreshConsoleTerminalSize();
+  RepaintAll();
+}
+
 void RestoreConsoleTerminalSignalSafe() {
   if (gCrashOutputFd >= 0) {
     ssize_t ignored = write(gCrashOutputFd, kCrashReset, sizeof kCrashReset - 1);

@@ -20,7 +20,10 @@ int ConsoleTerminalInputFd();   // -1 without a console
 int ConsoleTerminalOutputFd();
 
 TerminalSize ConsoleTerminalSize();
-void RefreshConsoleTerminalSize();  // after SIGWINCH
+void RefreshConsoleTerminalSize();  // the size asked again; a new one redraws everything
+// After SIGWINCH: everything redrawn even at the old size, since a terminal shrunk and grown
+// back before the door looked has lost what it showed.
+void ConsoleTerminalResized();
 void ResumeConsoleTerminal();       // after SIGCONT: raw mode again, everything redrawn
 // A console device that is not the door's controlling terminal sends no SIGWINCH: its size is
 // asked again before every frame.

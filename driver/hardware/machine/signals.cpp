@@ -74,7 +74,7 @@ void PipeReady(void*, short) {
   while ((n = read(gPipe[0], bytes, sizeof bytes)) > 0) {
     for (ssize_t i = 0; i < n; ++i) {
       if (bytes[i] == SIGHUP) HangupArrived();
-      if (bytes[i] == SIGWINCH) RefreshConsoleTerminalSize();
+      if (bytes[i] == SIGWINCH) ConsoleTerminalResized();
       if (bytes[i] == SIGCONT) ResumeConsoleTerminal();
     }
   }
