@@ -5,20 +5,56 @@
 
 #include <cstdint>
 
+#include "driver/hardware/bus_short_path.h"
+
 namespace hw {
 
 using InterruptHandler = void (*)();
 
-std::uint8_t PortIn(std::uint16_t port);
-void PortOut(std::uint16_t port, std::uint8_t value);
+// A status read that would change nothing, and a THR write that only joins the wire's buffer,
+// are answered here; every other access goes the general way.
+inline std::uint8_t PortIn(std::uint16_t port) {
+  using namespace bus_short_path;
+  if (const Com* c = ComAt(port)) {
+    const int offset = port & 7;
+    if (offset == 5) {
+      const std::uint8_t value = *c->lsr;
+      if ((value & (kLsrThre | kLsrErrors)) == kLsrThre && !InterruptDue()) return value;
+    } else if (offset == 6) {
+      const std::uint8_t value = *c->msr;
+      if ((value & (kMsrCts | kMsrDeltas)) == kMsrCts && !InterruptDue()) return value;
+    }
+  }
+  return PortInGeneral(port);
+}
+
+inline void PortOut(std::uint16_t port, std::uint8_t value) {
+  using namespace bus_short_path;
+  if ((port & 7) == 0) {
+    if (const Com* c = ComAt(port); c && *c->thrAppends && !InterruptDue()) {
+      WireSendEnd* end = *c->sendEnd;
+      if (end && end->length < end->limit) {
+        *c->thr = value;
+        end->data[end->length++] = value;
+        *c->lsr = static_cast<std::uint8_t>(*c->lsr & ~kLsrTemt);  // THRE stays: the byte moved on
+        *c->thrEmptyPending = true;
+        return;
+      }
+    }
+  }
+  PortOutGeneral(port, value);
+}
 
 InterruptHandler GetVector(std::uint8_t vector);
 void SetVector(std::uint8_t vector, InterruptHandler handler);
 
 // CLI/STI: while disabled, no interrupt handler runs; a request raised meanwhile is delivered at
 // the enable. Sections nest like a counter so that a handler-side helper may use them too.
-void DisableInterrupts();
-void EnableInterrupts();
+inline void DisableInterrupts() { ++bus_short_path::gBus.disableDepth; }
+inline void EnableInterrupts() {
+  if (bus_short_path::gBus.disableDepth > 0) --bus_short_path::gBus.disableDepth;
+  if (bus_short_path::InterruptDue()) DeliverInterrupts();
+}
 
 // The CPU's HLT: waits until an interrupt or another machine event (a key, a signal, a line
 // event), or until maxSeconds have passed; with interrupts enabled.

@@ -32,12 +32,32 @@ std::array<Uart8250, kComPorts> PoweredUpUarts() {
 
 std::array<Uart8250, kComPorts> gUarts = PoweredUpUarts();
 std::array<InterruptHandler, 256> gVectors{};
-int gDisableDepth = 0;
-bool gInHandler = false;
 bool gLoopHooked = false;
 BusTap* gTap = nullptr;
-// The UARTs the short path may serve: all of them, or none while a tap watches the bus.
-std::array<Uart8250*, kComPorts> gShortPathUarts{&gUarts[0], &gUarts[1], &gUarts[2], &gUarts[3]};
+
+// The short path serves every UART, or none while a tap watches the bus.
+void ServeShortPath(bus_short_path::Bus& bus, bool on) {
+  for (std::size_t i = 0; i < kComPorts; ++i) {
+    Uart8250& u = gUarts[i];
+    bus.com[i] = on ? bus_short_path::Com{&u.lsr, &u.msr, &u.thr, &u.thrEmptyPending, &u.thrAppends, &u.sendEnd}
+                    : bus_short_path::Com{};
+  }
+}
+
+bus_short_path::Bus PoweredUpBus() {
+  bus_short_path::Bus bus;
+  ServeShortPath(bus, true);
+  return bus;
+}
+
+}  // namespace
+
+bus_short_path::Bus bus_short_path::gBus = PoweredUpBus();
+
+namespace {
+
+int& gDisableDepth = bus_short_path::gBus.disableDepth;
+bool& gInHandler = bus_short_path::gBus.inHandler;
 
 int ComIndexAt(std::uint16_t port) {
   switch (port & 0xFFF8) {
@@ -54,13 +74,7 @@ Uart8250* UartAt(std::uint16_t port) {
   return index < 0 ? nullptr : &gUarts[static_cast<std::size_t>(index)];
 }
 
-Uart8250* ShortPathUartAt(std::uint16_t port) {
-  const int index = ComIndexAt(port);
-  return index < 0 ? nullptr : gShortPathUarts[static_cast<std::size_t>(index)];
-}
-
-// The CPU would take an interrupt now.
-inline bool InterruptDue() { return gDisableDepth == 0 && !gInHandler && PicMayInterrupt(); }
+using bus_short_path::InterruptDue;
 
 bool IsPicPort(std::uint16_t port) { return port == 0x20 || port == 0x21; }
 
@@ -103,8 +117,10 @@ void BeforeSleep(void*) {
 
 void AfterEvents(void*) { DeliverInterrupts(); }
 
-// The general path of a port access: every register, the PIC, the tap.
-[[gnu::noinline]] std::uint8_t PortInSlow(std::uint16_t port) {
+}  // namespace
+
+// The general way of a port access: every register, the PIC, the tap.
+std::uint8_t PortInGeneral(std::uint16_t port) {
   std::uint8_t value = 0xFF;  // nothing answers: the bus floats high
   if (Uart8250* u = UartAt(port)) {
     int offset = port & 7;
@@ -121,7 +137,7 @@ void AfterEvents(void*) { DeliverInterrupts(); }
   return value;
 }
 
-[[gnu::noinline]] void PortOutSlow(std::uint16_t port, std::uint8_t value) {
+void PortOutGeneral(std::uint16_t port, std::uint8_t value) {
   if (gTap) gTap->Access(true, port, value);
   if (Uart8250* u = UartAt(port))
     UartWrite(*u, port & 7, value);
@@ -130,65 +146,8 @@ void AfterEvents(void*) { DeliverInterrupts(); }
   if (InterruptDue()) DeliverInterrupts();
 }
 
-// A byte sent costs a few status reads and one THR write, so those have a short path of their
-// own. It does what UartRead and UartWrite do when the read clears nothing and the byte simply
-// joins the wire's buffer with room to spare and no THRE interrupt enabled.
-bool FastStatusRead(const Uart8250& u, int offset, std::uint8_t& value, bool& blocked) {
-  if (offset == uart::kLsr) {
-    value = u.lsr;
-    blocked = !(value & uart::kLsrThre);
-    return !(value & uart::kLsrErrors);
-  }
-  if (offset == uart::kMsr) {
-    value = u.msr;
-    blocked = !(value & uart::kMsrCts);
-    return !(value & uart::kMsrDeltas);
-  }
-  return false;
-}
-
-bool FastThrWrite(Uart8250& u, std::uint8_t value) {
-  Wire* wire = u.wire;
-  if ((u.lcr & uart::kLcrDlab) || (u.mcr & uart::kMcrLoop) || (u.ier & uart::kIerThre) || !wire ||
-      !wire->HasRoomFor(2))
-    return false;
-  u.thr = value;
-  wire->Transmit(value);
-  u.lsr = static_cast<std::uint8_t>(u.lsr & ~uart::kLsrTemt);  // THRE stays: the byte moved on
-  u.thrEmptyPending = true;
-  return true;
-}
-
-}  // namespace
-
-std::uint8_t PortIn(std::uint16_t port) {
-  Uart8250* u = ShortPathUartAt(port);
-  std::uint8_t value;
-  bool blocked;
-  if (!u || !FastStatusRead(*u, port & 7, value, blocked)) return PortInSlow(port);
-  NoteStatusRead(blocked);
-  if (InterruptDue()) DeliverInterrupts();
-  return value;
-}
-
-void PortOut(std::uint16_t port, std::uint8_t value) {
-  Uart8250* u = ShortPathUartAt(port);
-  if (!u || (port & 7) != uart::kRbrThr || !FastThrWrite(*u, value)) {
-    PortOutSlow(port, value);
-    return;
-  }
-  if (InterruptDue()) DeliverInterrupts();
-}
-
 InterruptHandler GetVector(std::uint8_t vector) { return gVectors[vector]; }
 void SetVector(std::uint8_t vector, InterruptHandler handler) { gVectors[vector] = handler; }
-
-void DisableInterrupts() { ++gDisableDepth; }
-
-void EnableInterrupts() {
-  if (gDisableDepth > 0) --gDisableDepth;
-  if (InterruptDue()) DeliverInterrupts();
-}
 
 void DeliverInterrupts() {
   while (gDisableDepth == 0 && !gInHandler) {
@@ -208,8 +167,7 @@ void DeliverInterrupts() {
 
 void AttachBusTap(BusTap* tap) {
   gTap = tap;
-  for (int i = 0; i < kComPorts; ++i)
-    gShortPathUarts[static_cast<std::size_t>(i)] = tap ? nullptr : &gUarts[static_cast<std::size_t>(i)];
+  ServeShortPath(bus_short_path::gBus, !tap);
 }
 
 
@@ -240,6 +198,7 @@ void ResetBus() {
   gVectors.fill(nullptr);
   gDisableDepth = 0;
   gInHandler = false;
+  ServeShortPath(bus_short_path::gBus, !gTap);
   gLoopHooked = false;  // the machine loop is reset with the machine
 }
 

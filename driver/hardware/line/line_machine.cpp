@@ -60,6 +60,7 @@ void PlugWire(int comNumber, std::unique_ptr<Wire> wire) {
     u.appliedLcr = lcr;
   }
   u.wire = plugged;
+  u.sendEnd = plugged->SendEnd();
   plugged->SetModemOutputs(u.mcr & uart::kMcrDtr, u.mcr & uart::kMcrRts);
   HookLineIntoLoop();
   plugged->Plug(&u);
@@ -71,6 +72,7 @@ void UnplugWire(int comNumber) {
   if (!slot) return;
   Uart8250& u = ComUart(comNumber);
   u.wire = nullptr;
+  u.sendEnd = nullptr;
   slot->Release();
   slot.reset();
   UartWireChanged(u);

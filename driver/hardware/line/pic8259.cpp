@@ -4,6 +4,8 @@
 // handlers never nest.
 #include "driver/hardware/line/pic8259.h"
 
+#include "driver/hardware/bus_short_path.h"
+
 namespace hw {
 
 Pic8259 gPicState;
@@ -14,6 +16,9 @@ Pic8259& gPic = gPicState;
 
 constexpr std::uint16_t kCommandPort = 0x20;
 constexpr std::uint8_t kNonSpecificEoi = 0x20;
+
+// The bus's short path asks this instead of the registers.
+void Changed() { bus_short_path::gBus.picMayInterrupt = PicMayInterrupt(); }
 
 std::uint8_t Bit(int irq) { return static_cast<std::uint8_t>(1u << irq); }
 
@@ -39,7 +44,10 @@ void Command(std::uint8_t value) {
 }  // namespace
 
 
-void PicReset() { gPic = Pic8259{}; }
+void PicReset() {
+  gPic = Pic8259{};
+  Changed();
+}
 
 void PicSetInput(int irq, bool high) {
   if (irq < 0 || irq > 7) return;
@@ -51,6 +59,7 @@ void PicSetInput(int irq, bool high) {
   if (!high && wasHigh) gPic.irr = static_cast<std::uint8_t>(gPic.irr & ~bit);
   gPic.inputs = high ? static_cast<std::uint8_t>(gPic.inputs | bit)
                      : static_cast<std::uint8_t>(gPic.inputs & ~bit);
+  Changed();
 }
 
 std::uint8_t PicRead(std::uint16_t port) {
@@ -63,6 +72,7 @@ void PicWrite(std::uint16_t port, std::uint8_t value) {
     Command(value);
   else
     gPic.imr = value;  // OCW1; a latched request that is unmasked now fires
+  Changed();
 }
 
 int PicPendingIrq() {
@@ -73,6 +83,7 @@ int PicPendingIrq() {
 void PicAcknowledge(int irq) {
   gPic.irr = static_cast<std::uint8_t>(gPic.irr & ~Bit(irq));
   gPic.isr |= Bit(irq);
+  Changed();
 }
 
 }  // namespace hw

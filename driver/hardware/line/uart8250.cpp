@@ -132,18 +132,27 @@ std::uint8_t ReadIir(Uart8250& u) {
   return value;
 }
 
+// No DLAB, no loopback, no THRE interrupt to raise, and a wire to take the byte.
+void FollowThrPath(Uart8250& u) {
+  u.thrAppends = !Dlab(u) && !Loopback(u) && !(u.ier & kIerThre) && u.wire && u.sendEnd;
+}
+
 }  // namespace
 
 void UartReset(Uart8250& u, int irq) {
   Wire* wire = u.wire;
+  WireSendEnd* sendEnd = u.sendEnd;
   u = Uart8250{};
   u.irq = irq;
   u.wire = wire;
+  u.sendEnd = sendEnd;
   FollowModemInputs(u);
   u.msr &= static_cast<std::uint8_t>(~kMsrDeltas);
+  FollowThrPath(u);
 }
 
 void UartUpdateInterrupt(Uart8250& u) {
+  FollowThrPath(u);
   if ((u.ier & kIerLine) && (u.lsr & kLsrErrors))
     u.iir = kIirLine;
   else if ((u.ier & kIerReceived) && (u.lsr & kLsrDr))

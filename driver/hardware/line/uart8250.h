@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "driver/hardware/bus_short_path.h"
+
 namespace hw {
 
 class Wire;
@@ -45,6 +47,8 @@ struct Uart8250 {
   std::uint16_t appliedDivisor = 0;  // line settings last handed to the wire
   std::uint8_t appliedLcr = 0;
   Wire* wire = nullptr;              // nothing plugged in when null
+  WireSendEnd* sendEnd = nullptr;    // the wire's send buffer, for the bus's short path
+  bool thrAppends = false;           // a THR write only joins the wire's buffer (kept by UartUpdateInterrupt)
 };
 
 void UartReset(Uart8250& u, int irq);

@@ -143,6 +143,32 @@ void Wire::ReadAvailable() {
   UpdatePollSources();
 }
 
+// THR bytes become wire bytes (UTF-8 first, so that telnet escaping applies to what goes out),
+// after whatever is still pending.
+void Wire::TakeThrIntoPending() {
+  const std::uint8_t* out = transmit_;
+  std::size_t outLen = send_.length;
+  if (utf8_) {
+    translated_.clear();
+    Utf8LineCodec::Encode(transmit_, send_.length, translated_);
+    out = reinterpret_cast<const std::uint8_t*>(translated_.data());
+    outLen = translated_.size();
+  }
+  if (telnetOn_) {
+    telnet_.Encode(out, outLen, pending_);
+  } else {
+    pending_.append(reinterpret_cast<const char*>(out), outLen);
+  }
+  send_.length = 0;
+}
+
+void Wire::Transmit(std::uint8_t b) {
+  if (dead_) return;  // nobody listens any more
+  if (send_.length == kWireTransmitCapacity) TakeThrIntoPending();  // written while THRE was clear
+  transmit_[send_.length++] = b;
+  if (send_.length == kWireTransmitCapacity) Flush();
+}
+
 bool Wire::Flush() {
   if (dead_ || released_) return false;
   bool moved = false, tookThr = false;
@@ -150,21 +176,8 @@ bool Wire::Flush() {
     if (pendingPos_ == pending_.size()) {
       pending_.clear();
       pendingPos_ = 0;
-      if (transmitLen_ == 0) break;
-      const std::uint8_t* out = transmit_;
-      std::size_t outLen = transmitLen_;
-      if (utf8_) {  // translated first, so telnet escaping applies to what goes on the wire
-        translated_.clear();
-        Utf8LineCodec::Encode(transmit_, transmitLen_, translated_);
-        out = reinterpret_cast<const std::uint8_t*>(translated_.data());
-        outLen = translated_.size();
-      }
-      if (telnetOn_) {
-        telnet_.Encode(out, outLen, pending_);
-      } else {
-        pending_.assign(reinterpret_cast<const char*>(out), outLen);
-      }
-      transmitLen_ = 0;
+      if (send_.length == 0) break;
+      TakeThrIntoPending();
       tookThr = true;
     }
     IoResult result = transport_->Write(reinterpret_cast<const std::uint8_t*>(pending_.data()) + pendingPos_,
@@ -206,7 +219,8 @@ void Wire::HangUp() {
   if (dead_) return;
   hungUp_ = true;
   dead_ = true;
-  transmitLen_ = 0;
+  send_.length = 0;
+  send_.limit = 0;
   pending_.clear();
   pendingPos_ = 0;
   UpdatePollSources();
@@ -262,6 +276,7 @@ void Wire::Release() {
   if (released_) return;
   Flush();
   hungUp_ = dead_ = true;
+  send_.limit = 0;
   UpdatePollSources();
   released_ = true;
   if (readSource_ >= 0) RemovePollSource(readSource_);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "driver/hardware/bus_short_path.h"
 #include "driver/hardware/line/caller_keys.h"
 #include "driver/hardware/line/line_charset.h"
 #include "driver/hardware/line/telnet.h"
@@ -38,14 +39,11 @@ class Wire {
   void Feed(const std::string& bytes);  // bytes from the caller, already free of telnet
 
   // --- sending ---
-  bool CanTransmit() const { return transmitLen_ < kWireTransmitCapacity; }
-  bool HasRoomFor(std::size_t bytes) const { return transmitLen_ + bytes <= kWireTransmitCapacity; }
-  void Transmit(std::uint8_t b) {
-    if (dead_) return;  // nobody listens any more
-    transmit_[transmitLen_++] = b;
-    if (transmitLen_ == kWireTransmitCapacity) Flush();
-  }
-  bool Drained() const { return transmitLen_ == 0 && pendingPos_ == pending_.size(); }
+  bool CanTransmit() const { return send_.length < kWireTransmitCapacity; }
+  void Transmit(std::uint8_t b);
+  bool Drained() const { return send_.length == 0 && pendingPos_ == pending_.size(); }
+  // Where the bus's short path appends THR bytes while the buffer has room to spare.
+  WireSendEnd* SendEnd() { return &send_; }
   // Writes what it can without blocking; true when anything left the wire.
   bool Flush();
   // At the way out: keeps writing until everything is out, the caller is gone, or the time ends.
@@ -90,6 +88,7 @@ class Wire {
   // Room for more of the caller's bytes, and the caller is reading what the wire sends.
   bool TakesInput() const;
   void HandleReadResult(IoResult result, const std::uint8_t* data);
+  void TakeThrIntoPending();
 
   std::unique_ptr<Transport> transport_;
   bool telnetOn_;
@@ -108,8 +107,10 @@ class Wire {
   std::string received_;  // decoded bytes not yet taken by the UART
   std::size_t receivePos_ = 0;
 
-  std::uint8_t transmit_[kWireTransmitCapacity];  // THR bytes not yet encoded
-  std::size_t transmitLen_ = 0;
+  // THR bytes not yet encoded: send_.data[0, send_.length) of transmit_. The short path stops
+  // one byte short of full, so that the byte that fills it goes the way that flushes.
+  std::uint8_t transmit_[kWireTransmitCapacity];
+  WireSendEnd send_{transmit_, 0, kWireTransmitCapacity - 1};
   std::string pending_;  // encoded bytes not yet accepted by the transport
   std::size_t pendingPos_ = 0;
 
