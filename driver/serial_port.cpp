@@ -301,8 +301,10 @@ void ReleaseCallerWhileHeld() {
 
 }  // namespace
 
-int SendByte(std::uint8_t b) {
-  if (!PortReady()) return 1;  // local, or no port set up yet: nothing to send on
+namespace {
+
+// A byte whose CTS, the caller's XON or THRE is not there yet: each check waits its turn.
+[[gnu::noinline]] int SendByteWaiting(std::uint8_t b) {
   if (gPort.fields.RtsCtsFlow) {
     while (!(hw::PortIn(gPort.reg.msr) & kMsrCts))
       if (LineWaitAbandoned()) return 0;
@@ -328,10 +330,32 @@ int SendByte(std::uint8_t b) {
   }
 }
 
+// The same checks in the same order, once each, for the byte that goes at once: CTS, the
+// caller's XON, THRE, then THR. Inline in SendString's loop, since most bytes go this way.
+inline int SendByteNow(std::uint8_t b) {
+  if (gPort.fields.RtsCtsFlow && !(hw::PortIn(gPort.reg.msr) & kMsrCts)) return SendByteWaiting(b);
+  if (gPort.transmitPaused.load(std::memory_order_relaxed)) return SendByteWaiting(b);
+  hw::DisableInterrupts();
+  if (hw::PortIn(gPort.reg.lsr) & kLsrThre) {
+    hw::PortOut(gPort.reg.thr, b);
+    hw::EnableInterrupts();
+    return 1;
+  }
+  hw::EnableInterrupts();
+  return SendByteWaiting(b);
+}
+
+}  // namespace
+
+int SendByte(std::uint8_t b) {
+  if (!PortReady()) return 1;  // local, or no port set up yet: nothing to send on
+  return SendByteNow(b);
+}
+
 void SendString(const std::string& text) {
-  if (!PortReady()) return;
   for (char c : text) {
-    int sent = SendByte(static_cast<std::uint8_t>(c));
+    if (!PortReady()) return;  // closed meanwhile (a hangup's handler): nothing more to send
+    int sent = SendByteNow(static_cast<std::uint8_t>(c));
     if (sent && CarrierPresent()) continue;
     if (gPort.fields.CarrierMode == 2) {
       RaiseCarrierLost();

@@ -20,40 +20,37 @@ struct WireSendEnd {
 
 namespace bus_short_path {
 
-// One COM port's registers as the short path may touch them; lsr is null while the port is not
-// served (a tap watches the bus).
-struct Com {
-  std::uint8_t* lsr = nullptr;
-  const std::uint8_t* msr = nullptr;
-  std::uint8_t* thr = nullptr;
-  bool* thrEmptyPending = nullptr;
-  const bool* thrAppends = nullptr;      // no DLAB, no loopback, no THRE interrupt, a wire
-  WireSendEnd* const* sendEnd = nullptr;  // the plugged wire's, or null
+// Status bits the short path looks at (the 8250's LSR and MSR).
+constexpr std::uint8_t kLsrThre = 0x20, kLsrErrors = 0x1E, kLsrTemt = 0x40;
+constexpr std::uint8_t kMsrCts = 0x10, kMsrDeltas = 0x0F;
+
+}  // namespace bus_short_path
+
+// The part of a UART's register file the short path touches; the UART is built on it.
+struct UartLatches {
+  std::uint8_t lsr = bus_short_path::kLsrThre | bus_short_path::kLsrTemt;
+  std::uint8_t msr = 0;
+  std::uint8_t thr = 0;
+  bool thrEmptyPending = false;   // the THRE interrupt source: set when THR empties
+  bool thrAppends = false;        // a THR write only joins the wire's buffer: no DLAB, no
+                                  // loopback, no THRE interrupt, a wire plugged in
+  WireSendEnd* sendEnd = nullptr;  // the plugged wire's send buffer
 };
 
+namespace bus_short_path {
+
 struct Bus {
-  Com com[4];
+  UartLatches* com[4] = {};      // null: the port takes the general way (a tap watches the bus)
   int disableDepth = 0;          // CLI sections, counted
   bool inHandler = false;        // an interrupt handler runs: the CPU takes no other
   bool picMayInterrupt = false;  // an unmasked request waits and none is in service
 };
 extern Bus gBus;
 
-// Status bits the short path looks at (the 8250's LSR and MSR).
-constexpr std::uint8_t kLsrThre = 0x20, kLsrErrors = 0x1E, kLsrTemt = 0x40;
-constexpr std::uint8_t kMsrCts = 0x10, kMsrDeltas = 0x0F;
-
-inline const Com* ComAt(std::uint16_t port) {
-  int index;
-  switch (port & 0xFFF8) {
-    case 0x3F8: index = 0; break;
-    case 0x2F8: index = 1; break;
-    case 0x3E8: index = 2; break;
-    case 0x2E8: index = 3; break;
-    default: return nullptr;
-  }
-  const Com* c = &gBus.com[index];
-  return c->lsr ? c : nullptr;
+// COM1..COM4 at 0x3F8, 0x2F8, 0x3E8, 0x2E8: bit 8 and bit 4 of the base tell them apart.
+inline UartLatches* ComAt(std::uint16_t port) {
+  if ((port & 0xFEE8) != 0x2E8) return nullptr;
+  return gBus.com[((port & 0x100) ? 0 : 1) | ((port & 0x10) ? 0 : 2)];
 }
 
 // The CPU would take an interrupt now.

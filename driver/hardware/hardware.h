@@ -15,13 +15,13 @@ using InterruptHandler = void (*)();
 // are answered here; every other access goes the general way.
 inline std::uint8_t PortIn(std::uint16_t port) {
   using namespace bus_short_path;
-  if (const Com* c = ComAt(port)) {
+  if (const UartLatches* u = ComAt(port)) {
     const int offset = port & 7;
     if (offset == 5) {
-      const std::uint8_t value = *c->lsr;
+      const std::uint8_t value = u->lsr;
       if ((value & (kLsrThre | kLsrErrors)) == kLsrThre && !InterruptDue()) return value;
     } else if (offset == 6) {
-      const std::uint8_t value = *c->msr;
+      const std::uint8_t value = u->msr;
       if ((value & (kMsrCts | kMsrDeltas)) == kMsrCts && !InterruptDue()) return value;
     }
   }
@@ -31,13 +31,13 @@ inline std::uint8_t PortIn(std::uint16_t port) {
 inline void PortOut(std::uint16_t port, std::uint8_t value) {
   using namespace bus_short_path;
   if ((port & 7) == 0) {
-    if (const Com* c = ComAt(port); c && *c->thrAppends && !InterruptDue()) {
-      WireSendEnd* end = *c->sendEnd;
-      if (end && end->length < end->limit) {
-        *c->thr = value;
+    if (UartLatches* u = ComAt(port); u && u->thrAppends && !InterruptDue()) {
+      WireSendEnd* end = u->sendEnd;
+      if (end->length < end->limit) {
+        u->thr = value;
         end->data[end->length++] = value;
-        *c->lsr = static_cast<std::uint8_t>(*c->lsr & ~kLsrTemt);  // THRE stays: the byte moved on
-        *c->thrEmptyPending = true;
+        u->lsr = static_cast<std::uint8_t>(u->lsr & ~kLsrTemt);  // THRE stays: the byte moved on
+        u->thrEmptyPending = true;
         return;
       }
     }

@@ -39,8 +39,7 @@ BusTap* gTap = nullptr;
 void ServeShortPath(bus_short_path::Bus& bus, bool on) {
   for (std::size_t i = 0; i < kComPorts; ++i) {
     Uart8250& u = gUarts[i];
-    bus.com[i] = on ? bus_short_path::Com{&u.lsr, &u.msr, &u.thr, &u.thrEmptyPending, &u.thrAppends, &u.sendEnd}
-                    : bus_short_path::Com{};
+    bus.com[i] = on ? static_cast<UartLatches*>(&u) : nullptr;
   }
 }
 

@@ -33,22 +33,19 @@ constexpr std::uint8_t kMsrDcts = 0x01, kMsrDdsr = 0x02, kMsrTeri = 0x04, kMsrDd
                        kMsrDcd = 0x80;
 }  // namespace uart
 
-struct Uart8250 {
-  std::uint8_t rbr = 0, thr = 0, ier = 0, iir = uart::kIirNone, lcr = 0x03, scr = 0;
+// lsr, msr, thr, thrEmptyPending, thrAppends and sendEnd come from UartLatches, where the bus's
+// short path reads and writes them.
+struct Uart8250 : UartLatches {
+  std::uint8_t rbr = 0, ier = 0, iir = uart::kIirNone, lcr = 0x03, scr = 0;
   // The state a BBS leaves the port in: DTR, RTS and OUT2 on, so that putting back the MCR a door
   // found never hangs up a caller the BBS still owns.
   std::uint8_t mcr = uart::kMcrDtr | uart::kMcrRts | uart::kMcrOut2;
-  std::uint8_t lsr = uart::kLsrThre | uart::kLsrTemt;
-  std::uint8_t msr = 0;
   std::uint8_t dll = 1, dlm = 0;  // 115200 bit/s
-  bool thrEmptyPending = false;   // the THRE interrupt source: set when THR empties
   bool interruptLine = false;     // the output the PIC sees (after the OUT2 gate)
   int irq = 4;                    // the card's IRQ jumper
   std::uint16_t appliedDivisor = 0;  // line settings last handed to the wire
   std::uint8_t appliedLcr = 0;
   Wire* wire = nullptr;              // nothing plugged in when null
-  WireSendEnd* sendEnd = nullptr;    // the wire's send buffer, for the bus's short path
-  bool thrAppends = false;           // a THR write only joins the wire's buffer (kept by UartUpdateInterrupt)
 };
 
 void UartReset(Uart8250& u, int irq);
