@@ -39,19 +39,19 @@ struct UartLatches {
 
 namespace bus_short_path {
 
+// A PC decodes ten address lines for I/O: the short path's UARTs by port / 8 below 0x400.
+constexpr std::uint16_t kIoPorts = 0x400;
+
 struct Bus {
-  UartLatches* com[4] = {};      // null: the port takes the general way (a tap watches the bus)
+  // The UART at each 8-port block, or null: no UART there, or the general way (a tap watches).
+  UartLatches* byBlock[kIoPorts / 8] = {};
   int disableDepth = 0;          // CLI sections, counted
   bool inHandler = false;        // an interrupt handler runs: the CPU takes no other
   bool picMayInterrupt = false;  // an unmasked request waits and none is in service
 };
 extern Bus gBus;
 
-// COM1..COM4 at 0x3F8, 0x2F8, 0x3E8, 0x2E8: bit 8 and bit 4 of the base tell them apart.
-inline UartLatches* ComAt(std::uint16_t port) {
-  if ((port & 0xFEE8) != 0x2E8) return nullptr;
-  return gBus.com[((port & 0x100) ? 0 : 1) | ((port & 0x10) ? 0 : 2)];
-}
+inline UartLatches* ComAt(std::uint16_t port) { return port < kIoPorts ? gBus.byBlock[port >> 3] : nullptr; }
 
 // The CPU would take an interrupt now.
 inline bool InterruptDue() { return gBus.disableDepth == 0 && !gBus.inHandler && gBus.picMayInterrupt; }

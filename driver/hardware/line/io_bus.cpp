@@ -17,6 +17,7 @@ namespace {
 
 // The cards at 0x3F8, 0x2F8, 0x3E8, 0x2E8 with their IRQ jumpers as a PC ships them: COM1 and COM3 on IRQ 4, COM2 and COM4 on IRQ 3.
 constexpr int kComIrq[kComPorts] = {4, 3, 4, 3};
+constexpr std::uint16_t kComBase[kComPorts] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
 // A status read whose value itself shows the driver cannot go on (THRE clear, CTS clear) is a
 // turn of a line wait: it sleeps until the line can move, or briefly. Every other status read goes
@@ -37,10 +38,8 @@ BusTap* gTap = nullptr;
 
 // The short path serves every UART, or none while a tap watches the bus.
 void ServeShortPath(bus_short_path::Bus& bus, bool on) {
-  for (std::size_t i = 0; i < kComPorts; ++i) {
-    Uart8250& u = gUarts[i];
-    bus.com[i] = on ? static_cast<UartLatches*>(&u) : nullptr;
-  }
+  for (std::size_t i = 0; i < kComPorts; ++i)
+    bus.byBlock[kComBase[i] >> 3] = on ? static_cast<UartLatches*>(&gUarts[i]) : nullptr;
 }
 
 bus_short_path::Bus PoweredUpBus() {
