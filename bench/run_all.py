@@ -181,6 +181,7 @@ def graph_cost(build):
                 if not r:
                     raise RuntimeError("the graph did not finish")
                 got += os.read(fd, 65536)
+            door.settle()  # asleep at the next prompt: its CPU time is booked
             used = cpu_ns(door.pid) - c0
             rss = peak_rss_kb(door.pid)
     raw = None
@@ -268,14 +269,16 @@ def main():
     row("echo over loopback TCP, median", "%.3f ms" % med, "0.5 ms", med <= 0.5)
     row("echo over loopback TCP, 99th percentile", "%.3f ms" % p99, "2 ms", p99 <= 2)
     # Medians of alternating runs, the door and the plain writer side by side in one run.
-    runs = [graph_cost(args.build) for _ in range(3 if q else 11)]
+    runs = [r for r in (graph_cost(args.build) for _ in range(3 if q else 11)) if r[0] > 0]
     per_byte = statistics.median(r[0] for r in runs)
+    best = min(r[0] for r in runs)
     nbytes, rss = runs[0][1], max(r[2] for r in runs)
     raws = [r[3] for r in runs if r[3] is not None]
     raw = statistics.median(raws) if raws else None
     row("CPU per byte, 365-day non-stop graph (%d bytes)" % nbytes,
-        "%.1f ns (plain writer: %s, %s times)" % (
-            per_byte, "%.2f ns" % raw if raw else "n/a", "%.0f" % (per_byte / raw) if raw else "?"),
+        "%.1f ns, best %.1f (plain writer: %s, %s times)" % (
+            per_byte, best, "%.2f ns" % raw if raw else "n/a",
+            "%.0f" % (per_byte / raw) if raw else "?"),
         "10 times the plain writer", raw is not None and per_byte <= 10 * raw)
     row("peak resident memory", "%.2f MB" % (rss / 1024), "4 MB", rss <= 4096)
     for count in ((20,) if q else (100, 1000)):

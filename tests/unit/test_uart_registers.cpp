@@ -5,10 +5,12 @@
 namespace {
 
 using line_test::LineTest;
+using line_test::Trace;
 
 constexpr std::uint16_t kRbr = 0x3F8, kIer = 0x3F9, kIir = 0x3FA, kLcr = 0x3FB, kMcr = 0x3FC,
                         kLsr = 0x3FD, kMsr = 0x3FE;
 constexpr std::uint8_t kLoopOut2RtsDtr = 0x1B;
+constexpr std::uint16_t kComBases[] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
 class Uart : public LineTest {};
 
@@ -164,6 +166,71 @@ TEST_F(Uart, ComPortsSitAtTheirBasesWithTheirIrqLines) {
     hw::testing::CallerSends(p.com, "z");
     EXPECT_EQ(gInterrupts, 1);
   }
+}
+
+
+// The bus answers status reads and takes THR writes inline when nothing else would happen; a
+// bus trace turns that off. A driver's session on each COM port must look the same either way:
+// the values it reads, the bytes on the wire, the interrupts it takes.
+std::string Received() {
+  std::string s;
+  while (InputReady()) s += static_cast<char>(ReadByte());
+  return s;
+}
+
+std::string DriverSession(int com, bool traced) {
+  hw::testing::ResetMachine();
+  hw::ResetLineHardware();
+  ResetSerialPort();
+  Trace trace;
+  if (traced) hw::TraceBus(&trace);
+  const std::uint16_t base = kComBases[com - 1];
+  std::string seen;
+  auto note = [&seen](std::uint8_t value) { seen += std::to_string(value) + " "; };
+  hw::testing::AttachMemoryWire(com);
+  OpenPort(com, 0, 8, 0, 2400, 3);
+  SendString("hello");
+  note(hw::PortIn(static_cast<std::uint16_t>(base + 5)));
+  note(hw::PortIn(static_cast<std::uint16_t>(base + 6)));
+  hw::testing::CallerSends(com, "ab");  // taken by the receive interrupt at the next access
+  note(hw::PortIn(static_cast<std::uint16_t>(base + 5)));
+  seen += "[" + Received() + "] ";
+  std::string big(20000, 'x');  // fills the wire's buffer: the byte that fills it flushes
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+  SendString(big);
+  hw::testing::CallerSends(com, "c");
+  SendString("bye");
+  seen += "[" + Received() + "] ";
+  hw::DisableInterrupts();
+  hw::testing::CallerSends(com, "d");  // held while interrupts are off, taken at the enable
+  note(hw::PortIn(static_cast<std::uint16_t>(base + 5)));
+  hw::EnableInterrupts();
+  seen += "[" + Received() + "] ";
+  hw::PortOut(static_cast<std::uint16_t>(base + 3), 0x83);  // DLAB: base+0 is the divisor latch
+  hw::PortOut(base, 0x30);
+  hw::PortOut(static_cast<std::uint16_t>(base + 3), 0x03);
+  hw::PortOut(static_cast<std::uint16_t>(base + 4), 0x1B);  // loopback: THR comes back in RBR
+  hw::PortOut(base, 'L');
+  note(hw::PortIn(static_cast<std::uint16_t>(base + 5)));
+  note(hw::PortIn(base));
+  hw::PortOut(static_cast<std::uint16_t>(base + 4), 0x0B);
+  SendString("!");
+  hw::TraceBus(nullptr);
+  ClosePort();
+  return seen + hw::testing::TakeSentBytes(com);
+}
+
+TEST(UartShortPath, ADriverSeesTheSameBusWithOrWithoutATrace) {
+  for (int com = 1; com <= 4; ++com) {
+    SCOPED_TRACE(com);
+    const std::string general = DriverSession(com, true);
+    EXPECT_EQ(DriverSession(com, false), general);
+    EXPECT_NE(general.find("[ab]"), std::string::npos) << general.substr(0, 80);
+    EXPECT_NE(general.find("hello"), std::string::npos);
+  }
+  hw::testing::ResetMachine();
+  hw::ResetLineHardware();
+  ResetSerialPort();
 }
 
 }  // namespace
