@@ -30,7 +30,6 @@ constexpr std::uint8_t kMsrCts = 0x10, kMsrDeltas = 0x0F;
 struct UartLatches {
   std::uint8_t lsr = bus_short_path::kLsrThre | bus_short_path::kLsrTemt;
   std::uint8_t msr = 0;
-  std::uint8_t thr = 0;
   bool thrEmptyPending = false;   // the THRE interrupt source: set when THR empties
   bool thrAppends = false;        // a THR write only joins the wire's buffer: no DLAB, no
                                   // loopback, no THRE interrupt, a wire plugged in

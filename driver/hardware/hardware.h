@@ -34,7 +34,6 @@ inline void PortOut(std::uint16_t port, std::uint8_t value) {
     if (UartLatches* u = ComAt(port); u && u->thrAppends && !InterruptDue()) {
       WireSendEnd* end = u->sendEnd;
       if (end->length < end->limit) {
-        u->thr = value;
         end->data[end->length++] = value;
         u->lsr = static_cast<std::uint8_t>(u->lsr & ~kLsrTemt);  // THRE stays: the byte moved on
         u->thrEmptyPending = true;

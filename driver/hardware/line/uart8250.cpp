@@ -88,7 +88,6 @@ void ApplyLineSettings(Uart8250& u) {
 }
 
 void WriteThr(Uart8250& u, std::uint8_t value) {
-  u.thr = value;
   u.thrEmptyPending = false;
   if (Loopback(u)) {
     if (u.lsr & kLsrDr) u.lsr |= kLsrOe;  // the looped byte lands on an unread one

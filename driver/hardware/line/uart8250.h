@@ -33,7 +33,7 @@ constexpr std::uint8_t kMsrDcts = 0x01, kMsrDdsr = 0x02, kMsrTeri = 0x04, kMsrDd
                        kMsrDcd = 0x80;
 }  // namespace uart
 
-// lsr, msr, thr, thrEmptyPending, thrAppends and sendEnd come from UartLatches, where the bus's
+// lsr, msr, thrEmptyPending, thrAppends and sendEnd come from UartLatches, where the bus's
 // short path reads and writes them.
 struct Uart8250 : UartLatches {
   std::uint8_t rbr = 0, ier = 0, iir = uart::kIirNone, lcr = 0x03, scr = 0;
