@@ -14,6 +14,7 @@
 namespace {
 
 constexpr char kEsc = '\x1b';
+constexpr std::size_t kKeptBytes = 4096;
 
 // In the order of FixedColour. The SGR string and the local pair are separate settings.
 constexpr std::array<FixedColourEntry, 18> kFixedColours{{
@@ -42,9 +43,20 @@ void ColourPrintNow(std::string& text, int foreground, int background) {
   LocalSetColour(foreground, background);
   LocalPrint(text);
   if (CallerConnected()) {
-    // The caller's bytes are gathered into one string, sized once, as every print comes here.
-    std::string remote;
-    remote.reserve(Session.RemotePrefix.size() + Session.AnsiAttr.size() + text.size() + 3);
+    // The caller's bytes are gathered into one string. Every print comes here, so the string
+    // is kept from print to print; a print made while one is being sent (a carrier-lost notice)
+    // gathers into a string of its own.
+    static std::string kept;
+    static bool keptInUse = false;
+    std::string own;
+    std::string& remote = keptInUse ? own : kept;
+    struct Use {
+      bool& flag;
+      bool was;
+      ~Use() { flag = was; }
+    } use{keptInUse, keptInUse};
+    keptInUse = true;
+    remote.clear();
     remote += Session.RemotePrefix;
     if (Caller(AnsiFlag) == "TRUE") {
       remote += kEsc;
@@ -55,6 +67,7 @@ void ColourPrintNow(std::string& text, int foreground, int background) {
     Session.AnsiAttr.clear();
     remote += text;
     SendString(remote);
+    if (remote.capacity() > kKeptBytes) std::string().swap(remote);  // a rare long print
   }
   Session.RemotePrefix.clear();
   Session.AnsiAttr.clear();
