@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Prints one table of the door's figures beside their targets.
 
-    python3 bench/run_all.py [--build build] [--quick]
+    /usr/bin/python3 bench/run_all.py [--build build] [--quick]
 
 Runs the real binary as a BBS would (the end-to-end harness of tests/e2e) and measures:
 start-up to the title's first bytes, CPU and wake-ups while a door waits at a prompt (local and

@@ -299,9 +299,14 @@ void ReleaseCallerWhileHeld() {
   if (gPort.fields.RtsCtsFlow) SetMcrBit(kMcrRts, true);
 }
 
-}  // namespace
-
-namespace {
+// THRE and the write belong together: the handler's XOFF must not slip in between.
+inline bool WriteIfThrEmpty(std::uint8_t b) {
+  hw::DisableInterrupts();
+  const bool empty = (hw::PortIn(gPort.reg.lsr) & kLsrThre) != 0;
+  if (empty) hw::PortOut(gPort.reg.thr, b);
+  hw::EnableInterrupts();
+  return empty;
+}
 
 // A byte whose CTS, the caller's XON or THRE is not there yet: each check waits its turn.
 [[gnu::noinline]] int SendByteWaiting(std::uint8_t b) {
@@ -317,17 +322,9 @@ namespace {
     if (!gPort.transmitPaused.load()) break;
     hw::Halt(kXonWaitSeconds);
   }
-  for (;;) {
-    // THRE and the write belong together: the handler's XOFF must not slip in between.
-    hw::DisableInterrupts();
-    if (hw::PortIn(gPort.reg.lsr) & kLsrThre) {
-      hw::PortOut(gPort.reg.thr, b);
-      hw::EnableInterrupts();
-      return 1;
-    }
-    hw::EnableInterrupts();
+  while (!WriteIfThrEmpty(b))
     if (LineWaitAbandoned()) return 0;
-  }
+  return 1;
 }
 
 // The same checks in the same order, once each, for the byte that goes at once: CTS, the
@@ -335,14 +332,7 @@ namespace {
 inline int SendByteNow(std::uint8_t b) {
   if (gPort.fields.RtsCtsFlow && !(hw::PortIn(gPort.reg.msr) & kMsrCts)) return SendByteWaiting(b);
   if (gPort.transmitPaused.load(std::memory_order_relaxed)) return SendByteWaiting(b);
-  hw::DisableInterrupts();
-  if (hw::PortIn(gPort.reg.lsr) & kLsrThre) {
-    hw::PortOut(gPort.reg.thr, b);
-    hw::EnableInterrupts();
-    return 1;
-  }
-  hw::EnableInterrupts();
-  return SendByteWaiting(b);
+  return WriteIfThrEmpty(b) ? 1 : SendByteWaiting(b);
 }
 
 }  // namespace
