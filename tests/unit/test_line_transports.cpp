@@ -128,6 +128,24 @@ TEST_F(LineTransport, MegabyteToASlowCallerArrivesWholeWithoutLoss) {
   EXPECT_TRUE(got == text);
 }
 
+// A driver that writes THR without looking at THRE, to a caller who reads nothing meanwhile:
+// the wire still keeps every byte, in order, and they all arrive once the caller reads.
+TEST_F(LineTransport, ThrWrittenPastAFullWireKeepsEveryByte) {
+  int caller = CallerSocket();
+  std::string text;
+  for (int i = 0; i < 300000; ++i) text += static_cast<char>('a' + i % 26);
+  for (char c : text) hw::PortOut(0x3F8, static_cast<std::uint8_t>(c));
+  std::string got;
+  char buffer[65536];
+  RunUntil([&] {
+    ssize_t n;
+    while ((n = recv(caller, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) got.append(buffer, static_cast<std::size_t>(n));
+    return got.size() >= text.size();
+  });
+  EXPECT_EQ(got.size(), text.size());
+  EXPECT_TRUE(got == text);
+}
+
 // The caller pastes a megabyte while the door is busy: the wire stops reading, the socket holds
 // the rest, RTS holds the wire, and everything arrives once the door reads again.
 TEST_F(LineTransport, MegabyteFromTheCallerWhileTheDoorIsBusyArrivesWholeAndInOrder) {
