@@ -47,13 +47,19 @@ struct Bus {
   int disableDepth = 0;          // CLI sections, counted
   bool inHandler = false;        // an interrupt handler runs: the CPU takes no other
   bool picMayInterrupt = false;  // an unmasked request waits and none is in service
+  bool due = false;              // all three allow an interrupt now (kept by NoteInterruptGate)
 };
 extern Bus gBus;
+
+// After any change of the interrupt flag, the handler state or the PIC.
+inline void NoteInterruptGate() {
+  gBus.due = gBus.disableDepth == 0 && !gBus.inHandler && gBus.picMayInterrupt;
+}
 
 inline UartLatches* ComAt(std::uint16_t port) { return port < kIoPorts ? gBus.byBlock[port >> 3] : nullptr; }
 
 // The CPU would take an interrupt now.
-inline bool InterruptDue() { return gBus.disableDepth == 0 && !gBus.inHandler && gBus.picMayInterrupt; }
+inline bool InterruptDue() { return gBus.due; }
 
 }  // namespace bus_short_path
 

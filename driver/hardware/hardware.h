@@ -49,9 +49,13 @@ void SetVector(std::uint8_t vector, InterruptHandler handler);
 
 // CLI/STI: while disabled, no interrupt handler runs; a request raised meanwhile is delivered at
 // the enable. Sections nest like a counter so that a handler-side helper may use them too.
-inline void DisableInterrupts() { ++bus_short_path::gBus.disableDepth; }
+inline void DisableInterrupts() {
+  ++bus_short_path::gBus.disableDepth;
+  bus_short_path::gBus.due = false;
+}
 inline void EnableInterrupts() {
   if (bus_short_path::gBus.disableDepth > 0) --bus_short_path::gBus.disableDepth;
+  bus_short_path::NoteInterruptGate();
   if (bus_short_path::InterruptDue()) DeliverInterrupts();
 }
 

@@ -154,11 +154,13 @@ void DeliverInterrupts() {
     PicAcknowledge(irq);
     InterruptHandler handler = gVectors[static_cast<std::size_t>(irq + 8)];
     gInHandler = true;  // the CPU clears IF on entry; handlers never nest
+    bus_short_path::NoteInterruptGate();
     if (handler)
       handler();
     else
       PicWrite(0x20, 0x20);  // an unhooked vector: the BIOS's default handler ends it
     gInHandler = false;
+    bus_short_path::NoteInterruptGate();
     NoteActivity();
   }
 }
@@ -196,6 +198,7 @@ void ResetBus() {
   gVectors.fill(nullptr);
   gDisableDepth = 0;
   gInHandler = false;
+  bus_short_path::NoteInterruptGate();
   ServeShortPath(bus_short_path::gBus, !gTap);
   gLoopHooked = false;  // the machine loop is reset with the machine
 }

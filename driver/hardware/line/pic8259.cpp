@@ -18,7 +18,10 @@ constexpr std::uint16_t kCommandPort = 0x20;
 constexpr std::uint8_t kNonSpecificEoi = 0x20;
 
 // The bus's short path asks this instead of the registers.
-void Changed() { bus_short_path::gBus.picMayInterrupt = PicMayInterrupt(); }
+void Changed() {
+  bus_short_path::gBus.picMayInterrupt = PicMayInterrupt();
+  bus_short_path::NoteInterruptGate();
+}
 
 std::uint8_t Bit(int irq) { return static_cast<std::uint8_t>(1u << irq); }
 
