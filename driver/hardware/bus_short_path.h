@@ -20,9 +20,8 @@ struct WireSendEnd {
 
 namespace bus_short_path {
 
-// Status bits the short path looks at (the 8250's LSR and MSR).
-constexpr std::uint8_t kLsrThre = 0x20, kLsrErrors = 0x1E, kLsrTemt = 0x40;
-constexpr std::uint8_t kMsrCts = 0x10, kMsrDeltas = 0x0F;
+// The 8250's LSR bits the short path knows.
+constexpr std::uint8_t kLsrThre = 0x20, kLsrTemt = 0x40;
 
 }  // namespace bus_short_path
 
@@ -38,12 +37,21 @@ struct UartLatches {
 
 namespace bus_short_path {
 
-// A PC decodes ten address lines for I/O: the short path's UARTs by port / 8 below 0x400.
-constexpr std::uint16_t kIoPorts = 0x400;
+// The four COM ports' registers lie from 0x2E8 to 0x3FF: the short path has an entry for each
+// port there.
+constexpr std::uint16_t kFirstComPort = 0x2E8, kComPortSpan = 0x400 - kFirstComPort;
+
+// What the short path may do at one port. A status read returns *status while
+// (value & mask) == expect: nothing latched to clear, nothing to wait for. A write to a UART's
+// THR (`thr`) joins the wire's buffer while the UART says a THR write only appends.
+struct PortLatch {
+  const std::uint8_t* status = nullptr;
+  std::uint8_t mask = 0, expect = 0;
+  UartLatches* thr = nullptr;
+};
 
 struct Bus {
-  // The UART at each 8-port block, or null: no UART there, or the general way (a tap watches).
-  UartLatches* byBlock[kIoPorts / 8] = {};
+  PortLatch ports[kComPortSpan] = {};  // all empty while a tap watches the bus
   int disableDepth = 0;          // CLI sections, counted
   bool inHandler = false;        // an interrupt handler runs: the CPU takes no other
   bool picMayInterrupt = false;  // an unmasked request waits and none is in service
@@ -51,12 +59,15 @@ struct Bus {
 };
 extern Bus gBus;
 
+inline const PortLatch* LatchAt(std::uint16_t port) {
+  const unsigned index = static_cast<unsigned>(port) - kFirstComPort;  // below the first: huge
+  return index < kComPortSpan ? &gBus.ports[index] : nullptr;
+}
+
 // After any change of the interrupt flag, the handler state or the PIC.
 inline void NoteInterruptGate() {
   gBus.due = gBus.disableDepth == 0 && !gBus.inHandler && gBus.picMayInterrupt;
 }
-
-inline UartLatches* ComAt(std::uint16_t port) { return port < kIoPorts ? gBus.byBlock[port >> 3] : nullptr; }
 
 // The CPU would take an interrupt now.
 inline bool InterruptDue() { return gBus.due; }

@@ -15,30 +15,23 @@ using InterruptHandler = void (*)();
 // are answered here; every other access goes the general way.
 inline std::uint8_t PortIn(std::uint16_t port) {
   using namespace bus_short_path;
-  if (const UartLatches* u = ComAt(port)) {
-    const int offset = port & 7;
-    if (offset == 5) {
-      const std::uint8_t value = u->lsr;
-      if ((value & (kLsrThre | kLsrErrors)) == kLsrThre && !InterruptDue()) return value;
-    } else if (offset == 6) {
-      const std::uint8_t value = u->msr;
-      if ((value & (kMsrCts | kMsrDeltas)) == kMsrCts && !InterruptDue()) return value;
-    }
+  if (const PortLatch* p = LatchAt(port); p && p->status) {
+    const std::uint8_t value = *p->status;
+    if ((value & p->mask) == p->expect && !InterruptDue()) return value;
   }
   return PortInGeneral(port);
 }
 
 inline void PortOut(std::uint16_t port, std::uint8_t value) {
   using namespace bus_short_path;
-  if ((port & 7) == 0) {
-    if (UartLatches* u = ComAt(port); u && u->thrAppends && !InterruptDue()) {
-      WireSendEnd* end = u->sendEnd;
-      if (end->length < end->limit) {
-        end->data[end->length++] = value;
-        u->lsr = static_cast<std::uint8_t>(u->lsr & ~kLsrTemt);  // THRE stays: the byte moved on
-        u->thrEmptyPending = true;
-        return;
-      }
+  if (const PortLatch* p = LatchAt(port); p && p->thr && p->thr->thrAppends && !InterruptDue()) {
+    UartLatches* u = p->thr;
+    WireSendEnd* end = u->sendEnd;
+    if (end->length < end->limit) {
+      end->data[end->length++] = value;
+      u->lsr = static_cast<std::uint8_t>(u->lsr & ~kLsrTemt);  // THRE stays: the byte moved on
+      u->thrEmptyPending = true;
+      return;
     }
   }
   PortOutGeneral(port, value);

@@ -38,8 +38,16 @@ BusTap* gTap = nullptr;
 
 // The short path serves every UART, or none while a tap watches the bus.
 void ServeShortPath(bus_short_path::Bus& bus, bool on) {
-  for (std::size_t i = 0; i < kComPorts; ++i)
-    bus.byBlock[kComBase[i] >> 3] = on ? static_cast<UartLatches*>(&gUarts[i]) : nullptr;
+  using bus_short_path::kFirstComPort;
+  for (auto& p : bus.ports) p = {};
+  if (!on) return;
+  for (std::size_t i = 0; i < kComPorts; ++i) {
+    Uart8250& u = gUarts[i];
+    const std::size_t base = kComBase[i] - kFirstComPort;
+    bus.ports[base].thr = &u;
+    bus.ports[base + uart::kLsr] = {&u.lsr, uart::kLsrThre | uart::kLsrErrors, uart::kLsrThre, nullptr};
+    bus.ports[base + uart::kMsr] = {&u.msr, uart::kMsrCts | uart::kMsrDeltas, uart::kMsrCts, nullptr};
+  }
 }
 
 bus_short_path::Bus PoweredUpBus() {
