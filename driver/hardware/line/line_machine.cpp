@@ -73,9 +73,9 @@ void UnplugWire(int comNumber) {
   Uart8250& u = ComUart(comNumber);
   u.wire = nullptr;
   u.sendEnd = nullptr;
+  UartWireChanged(u);  // before anything else runs: THR writes stop going to this wire's buffer
   slot->Release();
   slot.reset();
-  UartWireChanged(u);
 }
 
 Wire* ComWire(int comNumber) {
