@@ -38,25 +38,38 @@ constexpr std::array<FixedColourEntry, 18> kFixedColours{{
     {"1;33;47", 14, 15},  // YellowOnWhite
 }};
 
+// The caller's bytes of one print, gathered into one string. Every print comes here, so the
+// string is kept from print to print; a print made while one is being sent (a carrier-lost
+// notice) gathers into a string of its own.
+class RemoteBytes {
+ public:
+  RemoteBytes() : text_(inUse_ ? own_ : kept_), wasInUse_(inUse_) {
+    inUse_ = true;
+    text_.clear();
+  }
+  ~RemoteBytes() {
+    inUse_ = wasInUse_;
+    if (&text_ == &kept_ && kept_.capacity() > kKeptBytes) std::string().swap(kept_);  // a rare long print
+  }
+  RemoteBytes(const RemoteBytes&) = delete;
+  RemoteBytes& operator=(const RemoteBytes&) = delete;
+  std::string& text() { return text_; }
+
+ private:
+  static inline std::string kept_;
+  static inline bool inUse_ = false;
+  std::string own_;
+  std::string& text_;
+  bool wasInUse_;
+};
+
 // The local screen gets the bytes as they are: the console shows every byte but CR as a glyph.
 void ColourPrintNow(std::string& text, int foreground, int background) {
   LocalSetColour(foreground, background);
   LocalPrint(text);
   if (CallerConnected()) {
-    // The caller's bytes are gathered into one string. Every print comes here, so the string
-    // is kept from print to print; a print made while one is being sent (a carrier-lost notice)
-    // gathers into a string of its own.
-    static std::string kept;
-    static bool keptInUse = false;
-    std::string own;
-    std::string& remote = keptInUse ? own : kept;
-    struct Use {
-      bool& flag;
-      bool was;
-      ~Use() { flag = was; }
-    } use{keptInUse, keptInUse};
-    keptInUse = true;
-    remote.clear();
+    RemoteBytes gathered;
+    std::string& remote = gathered.text();
     remote += Session.RemotePrefix;
     if (Caller(AnsiFlag) == "TRUE") {
       remote += kEsc;
@@ -67,7 +80,6 @@ void ColourPrintNow(std::string& text, int foreground, int background) {
     Session.AnsiAttr.clear();
     remote += text;
     SendString(remote);
-    if (remote.capacity() > kKeptBytes) std::string().swap(remote);  // a rare long print
   }
   Session.RemotePrefix.clear();
   Session.AnsiAttr.clear();

@@ -131,6 +131,29 @@ TEST_F(ColourOutput, EraseLastCharSendsBackspaceSpaceBackspace) {
   EXPECT_EQ(Sent(), "\b \b");
 }
 
+// A print made while another is being sent (what a way out does from inside a held send) goes
+// out whole, and the first print then goes on with its own bytes.
+bool PrintOnceWhileHeld() {
+  static bool printed = false;
+  if (printed) return false;
+  printed = true;
+  hw::testing::CallerSends(1, "\x11");  // the caller lets the door go again
+  std::string notice = "notice";
+  PrintBrightWhite(notice);
+  return true;  // and the held byte is given up
+}
+
+TEST_F(ColourOutput, APrintInsideAnotherKeepsBothTexts) {
+  ConnectCaller("FALSE");
+  SetCarrierMode(1);
+  CallerTypes("\x13");  // XOFF: the first byte is held
+  SendWaitBreakHook = PrintOnceWhileHeld;
+  std::string text = "abcdefghijklmnopqrstuvwxyz";
+  PrintBrightWhite(text);
+  SendWaitBreakHook = nullptr;
+  EXPECT_EQ(Sent(), "noticebcdefghijklmnopqrstuvwxyz");
+}
+
 TEST_F(ColourOutput, PressEnterPromptIsFivePiecesWithoutALineBreak) {
   ConnectCaller("TRUE");
   Session.OutText = "left over";
