@@ -343,14 +343,16 @@ int SendByte(std::uint8_t b) {
 }
 
 void SendString(const std::string& text) {
+  if (!PortReady()) return;
   for (char c : text) {
-    if (!PortReady()) return;  // closed meanwhile (a hangup's handler): nothing more to send
     int sent = SendByteNow(static_cast<std::uint8_t>(c));
     if (sent && CarrierPresent()) continue;
     if (gPort.fields.CarrierMode == 2) {
       RaiseCarrierLost();
       return;
     }
+    // Only a byte given up or sent without carrier may have run a way out that closed the port.
+    if (!PortReady()) return;
   }
 }
 
