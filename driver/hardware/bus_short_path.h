@@ -41,13 +41,18 @@ namespace bus_short_path {
 // port there.
 constexpr std::uint16_t kFirstComPort = 0x2E8, kComPortSpan = 0x400 - kFirstComPort;
 
+// What a port without a short path points at: a status that never matches, a UART whose THR
+// never just appends. So the short path needs no test for "nothing here".
+inline constexpr std::uint8_t kNoStatus = 0;
+inline UartLatches gNoUart;
+
 // What the short path may do at one port. A status read returns *status while
 // (value & mask) == expect: nothing latched to clear, nothing to wait for. A write to a UART's
 // THR (`thr`) joins the wire's buffer while the UART says a THR write only appends.
 struct PortLatch {
-  const std::uint8_t* status = nullptr;
-  std::uint8_t mask = 0, expect = 0;
-  UartLatches* thr = nullptr;
+  const std::uint8_t* status = &kNoStatus;
+  std::uint8_t mask = 0, expect = 1;
+  UartLatches* thr = &gNoUart;
 };
 
 struct Bus {

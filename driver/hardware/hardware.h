@@ -15,7 +15,7 @@ using InterruptHandler = void (*)();
 // are answered here; every other access goes the general way.
 inline std::uint8_t PortIn(std::uint16_t port) {
   using namespace bus_short_path;
-  if (const PortLatch* p = LatchAt(port); p && p->status) {
+  if (const PortLatch* p = LatchAt(port)) {
     const std::uint8_t value = *p->status;
     if ((value & p->mask) == p->expect && !InterruptDue()) return value;
   }
@@ -24,7 +24,7 @@ inline std::uint8_t PortIn(std::uint16_t port) {
 
 inline void PortOut(std::uint16_t port, std::uint8_t value) {
   using namespace bus_short_path;
-  if (const PortLatch* p = LatchAt(port); p && p->thr && p->thr->thrAppends && !InterruptDue()) {
+  if (const PortLatch* p = LatchAt(port); p && p->thr->thrAppends && !InterruptDue()) {
     UartLatches* u = p->thr;
     WireSendEnd* end = u->sendEnd;
     if (end->length < end->limit) {

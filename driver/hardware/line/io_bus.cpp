@@ -45,8 +45,12 @@ void ServeShortPath(bus_short_path::Bus& bus, bool on) {
     Uart8250& u = gUarts[i];
     const std::size_t base = kComBase[i] - kFirstComPort;
     bus.ports[base].thr = &u;
-    bus.ports[base + uart::kLsr] = {&u.lsr, uart::kLsrThre | uart::kLsrErrors, uart::kLsrThre, nullptr};
-    bus.ports[base + uart::kMsr] = {&u.msr, uart::kMsrCts | uart::kMsrDeltas, uart::kMsrCts, nullptr};
+    bus.ports[base + uart::kLsr].status = &u.lsr;
+    bus.ports[base + uart::kLsr].mask = uart::kLsrThre | uart::kLsrErrors;
+    bus.ports[base + uart::kLsr].expect = uart::kLsrThre;
+    bus.ports[base + uart::kMsr].status = &u.msr;
+    bus.ports[base + uart::kMsr].mask = uart::kMsrCts | uart::kMsrDeltas;
+    bus.ports[base + uart::kMsr].expect = uart::kMsrCts;
   }
 }
 
