@@ -302,10 +302,13 @@ void ReleaseCallerWhileHeld() {
 // THRE and the write belong together: the handler's XOFF must not slip in between.
 inline bool WriteIfThrEmpty(std::uint8_t b) {
   hw::DisableInterrupts();
-  const bool empty = (hw::PortIn(gPort.reg.lsr) & kLsrThre) != 0;
-  if (empty) hw::PortOut(gPort.reg.thr, b);
+  if (hw::PortIn(gPort.reg.lsr) & kLsrThre) {
+    hw::PortOut(gPort.reg.thr, b);
+    hw::EnableInterrupts();
+    return true;
+  }
   hw::EnableInterrupts();
-  return empty;
+  return false;
 }
 
 // A byte whose CTS, the caller's XON or THRE is not there yet: each check waits its turn.
