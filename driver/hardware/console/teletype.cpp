@@ -48,9 +48,10 @@ void CarriageReturnLineFeed() {
   LineFeed();
 }
 
-void PutGlyph(std::uint8_t byte) {
+// `page` is the displayed page, looked up once for a whole print.
+void PutGlyph(std::uint8_t* page, std::uint8_t byte) {
   if (gTty.wrapPending) CarriageReturnLineFeed();
-  std::uint8_t* cell = DisplayedPage() + CellOffset(gTty.cursor.row, gTty.cursor.column);
+  std::uint8_t* cell = page + CellOffset(gTty.cursor.row, gTty.cursor.column);
   cell[0] = byte;
   cell[1] = gTty.attribute;
   if (gTty.cursor.column == kScreenColumns) {
@@ -90,12 +91,13 @@ void ConsoleSetColour(int foreground, int background) {
 }
 
 void ConsoleWrite(const std::string& bytes) {
+  std::uint8_t* page = DisplayedPage();
   for (char c : bytes) {
     auto byte = static_cast<std::uint8_t>(c);
     if (byte == '\r') {
       CarriageReturnLineFeed();
     } else {
-      PutGlyph(byte);
+      PutGlyph(page, byte);
     }
   }
   RenderSoon();
