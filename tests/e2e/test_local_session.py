@@ -83,8 +83,12 @@ class LocalSessionStartToQuit(unittest.TestCase):
                 rows = door.console.rows()
                 return rows[:23] + [rows[23][:75], rows[24]]
 
-            def redrawn_after(mark):  # the door drew again since the terminal changed size
-                return len(door.console.raw) > mark and (door.settle() or True)
+            def redrawn_after(mark):
+                """The door drew again since `mark` and has gone back to sleep."""
+                if len(door.console.raw) <= mark:
+                    return False
+                door.settle()
+                return True
 
             whole = picture()
             # 60 x 20: the bottom of the screen stays in view, status line and prompt included.

@@ -172,7 +172,8 @@ class AfterTheDoorEnds(unittest.TestCase):
             door.type(b"Sysop" + ENTER)
             door.wait_for("Press [Enter] to continue...")
             door.type(ENTER)
-            door.wait_for("Selection -=>")
+            door.wait_prompt("Selection -=>")
+
             def less_minutes(rows):  # the minutes left may tick meanwhile
                 return (rows[0][:75], rows[1])
 
