@@ -7,8 +7,10 @@ Runs the real binary as a BBS would (the end-to-end harness of tests/e2e) and me
 start-up to the title's first bytes, CPU and wake-ups while a door waits at a prompt (local and
 with a remote caller), key-to-echo latency over loopback TCP, the door's CPU per byte of a 365-day
 non-stop graph beside a plain writer on the same kind of socket, peak resident memory, and the
-total CPU of 100 doors whose callers sit idle at once. Then it runs the component benchmarks
-build/bench/bench_* when they exist. Benchmarks are never part of the test run.
+total CPU of 100 doors whose callers sit idle at once. With valgrind installed it also counts
+the user-space instructions of the same graph (a figure that does not swing with the machine's
+load). Then it runs the component benchmarks build/bench/bench_* when they exist. Benchmarks
+are never part of the test run.
 
 CPU is read from /proc/PID/task/*/schedstat (nanoseconds on a CPU) and wake-ups from the
 context-switch counts in /proc/PID/task/*/status, so nothing here depends on timer ticks.
@@ -18,6 +20,7 @@ import argparse
 import glob
 import os
 import resource
+import shutil
 import select
 import socket
 import statistics
@@ -202,6 +205,43 @@ def graph_cost(build):
     return used / len(got), len(got), rss, raw
 
 
+def graph_instructions():
+    """User-space instructions the door runs for the same 365-day graph and its dialog, counted by
+    callgrind: a figure that does not swing with the machine's load. None without valgrind."""
+    valgrind = shutil.which("valgrind")
+    if not valgrind:
+        return None
+    with tempfile.TemporaryDirectory() as scratch:
+        out = os.path.join(scratch, "callgrind.out")
+        wrapper = os.path.join(scratch, "door")
+        with open(wrapper, "w") as f:
+            f.write("#!/bin/sh\nexec %s --tool=callgrind --callgrind-out-file=%s "
+                    "--toggle-collect='BiorhythmGraph*' %s \"$@\"\n" % (valgrind, out, harness.BINARY))
+        os.chmod(wrapper, 0o755)
+        with DoorDir() as d:
+            d.write_door_sys(name="BENCH CALLER", minutes=120)
+            with Door([d.file("DOOR.SYS")], cwd=d.path, caller="fd", binary=wrapper,
+                      env={"TRIWAVES_TELNET": "0"}) as door:
+                to_menu(door, "caller")
+                door.caller.send(b"B\r")
+                door.wait_for("Use this month", where="caller", timeout=60)
+                door.wait_quiet(0.5)
+                start = len(door.caller.screen.raw)
+                door.caller.send(b";8;15;1960;365;Y\r")
+                door.wait_for("Do Another", where="caller", timeout=120)
+                door.wait_quiet(0.5)
+                sent = len(door.caller.screen.raw) - start
+                door.caller.send(b"N\r")
+                door.wait_for("Selection -=>", where="caller", timeout=60)
+                door.caller.send(b"Q\r")
+                door.wait_exit(timeout=60)
+        with open(out) as f:
+            for line in f:
+                if line.startswith("totals:") or line.startswith("summary:"):
+                    return int(line.split()[1]), sent
+    return None
+
+
 def raise_open_file_limit(wanted):
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     if soft < wanted:
@@ -294,6 +334,13 @@ def main():
     print("|%s|" % "|".join("-" * (x + 2) for x in w))
     for r in rows:
         print(line % tuple(c.ljust(w[i]) for i, c in enumerate(r)))
+
+    counted = graph_instructions()
+    if counted:
+        print("\nthe 365-day graph and its dialog: %.1f million user-space instructions, %.0f a byte "
+              "(callgrind)" % (counted[0] / 1e6, counted[0] / counted[1]))
+    else:
+        print("\n(valgrind not installed: no instruction count)")
 
     for exe in sorted(glob.glob(os.path.join(args.build, "bench", "bench_*"))):
         if os.access(exe, os.X_OK) and not exe.endswith(".py"):
