@@ -70,13 +70,9 @@ int& gDisableDepth = bus_short_path::gBus.disableDepth;
 bool& gInHandler = bus_short_path::gBus.inHandler;
 
 int ComIndexAt(std::uint16_t port) {
-  switch (port & 0xFFF8) {
-    case 0x3F8: return 0;
-    case 0x2F8: return 1;
-    case 0x3E8: return 2;
-    case 0x2E8: return 3;
-    default: return -1;
-  }
+  for (int i = 0; i < kComPorts; ++i)
+    if ((port & 0xFFF8) == kComBase[i]) return i;
+  return -1;
 }
 
 Uart8250* UartAt(std::uint16_t port) {
