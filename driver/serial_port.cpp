@@ -345,17 +345,68 @@ int SendByte(std::uint8_t b) {
   return SendByteNow(b);
 }
 
+namespace {
+
+// Where a run of bytes sent the short way stopped.
+struct ShortRun {
+  const char* next;       // the first byte not sent
+  bool carrierOwed;       // the byte before `next` went out; its carrier check is still to come
+  bool interruptDue;      // ... and an interrupt waits for the CPU before that check
+};
+
+// The bytes from `at` whose every access the bus takes the short way, with the checks of
+// SendByteNow in its order (CTS, the caller's XON, THRE, THR) and then the carrier. Nothing
+// here calls out (kept out of line, away from the general way's calls), so the compiler keeps
+// the port's registers at hand as an assembly driver keeps its port in DX. A byte that stops
+// before its THR write has changed nothing: a short read clears nothing, and the CLI is undone
+// without running a handler, as the general way of that byte runs none before its own STI. So
+// that byte goes again the general way.
+[[gnu::noinline]] ShortRun SendShortRun(const char* at, const char* end) {
+  const hw::ShortPort msr(gPort.reg.msr), lsr(gPort.reg.lsr), thr(gPort.reg.thr);
+  const bool ctsFlow = gPort.fields.RtsCtsFlow != 0;
+  for (; at < end; ++at) {
+    std::uint8_t status;
+    if (ctsFlow && !(msr.In(status) && (status & kMsrCts))) break;
+    if (gPort.transmitPaused.load(std::memory_order_relaxed)) break;
+    hw::DisableInterrupts();
+    if (!(lsr.In(status) && (status & kLsrThre)) || !thr.Out(static_cast<std::uint8_t>(*at))) {
+      hw::EnableInterruptsShort();
+      break;
+    }
+    if (!hw::EnableInterruptsShort()) return {at + 1, true, true};
+    if (!(msr.In(status) && (status & kMsrDcd))) return {at + 1, true, false};
+  }
+  return {at, false, false};
+}
+
+// After a byte: false when the string ends here (carrier mode 2 without carrier, or a way out
+// closed the port).
+bool GoOnAfterByte(int sent) {
+  if (sent && CarrierPresent()) return true;
+  if (gPort.fields.CarrierMode == 2) {
+    RaiseCarrierLost();
+    return false;
+  }
+  // Only a byte given up or sent without carrier may have run a way out that closed the port.
+  return PortReady();
+}
+
+}  // namespace
+
 void SendString(const std::string& text) {
   if (!PortReady()) return;
-  for (char c : text) {
-    int sent = SendByteNow(static_cast<std::uint8_t>(c));
-    if (sent && CarrierPresent()) continue;
-    if (gPort.fields.CarrierMode == 2) {
-      RaiseCarrierLost();
-      return;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    const ShortRun run = SendShortRun(at, end);
+    at = run.next;
+    if (run.carrierOwed) {
+      if (run.interruptDue) hw::DeliverInterrupts();
+      if (!GoOnAfterByte(1)) return;
+      continue;
     }
-    // Only a byte given up or sent without carrier may have run a way out that closed the port.
-    if (!PortReady()) return;
+    if (at == end) return;
+    if (!GoOnAfterByte(SendByteNow(static_cast<std::uint8_t>(*at++)))) return;
   }
 }
 

@@ -10,10 +10,15 @@
 
 namespace hw {
 
+// The byte type of the latches and the send buffer the short path stores to. Unlike uint8_t it
+// does not alias every other object, so a THR write does not make the compiler reload the bus's
+// fields and the driver's for the next byte.
+using LatchByte = char8_t;
+
 // The end of a wire's send buffer: a THR write appends while length < limit (0 when the wire
 // is dead, so nothing is taken there).
 struct WireSendEnd {
-  std::uint8_t* data = nullptr;
+  LatchByte* data = nullptr;
   std::size_t length = 0;
   std::size_t limit = 0;
 };
@@ -27,8 +32,8 @@ constexpr std::uint8_t kLsrThre = 0x20, kLsrTemt = 0x40;
 
 // The part of a UART's register file the short path touches; the UART is built on it.
 struct UartLatches {
-  std::uint8_t lsr = bus_short_path::kLsrThre | bus_short_path::kLsrTemt;
-  std::uint8_t msr = 0;
+  LatchByte lsr = bus_short_path::kLsrThre | bus_short_path::kLsrTemt;
+  LatchByte msr = 0;
   bool thrEmptyPending = false;   // the THRE interrupt source: set when THR empties
   bool thrAppends = false;        // a THR write only joins the wire's buffer: no DLAB, no
                                   // loopback, no THRE interrupt, a wire plugged in
@@ -43,14 +48,14 @@ constexpr std::uint16_t kFirstComPort = 0x2E8, kComPortSpan = 0x400 - kFirstComP
 
 // What a port without a short path points at: a status that never matches, a UART whose THR
 // never just appends. So the short path needs no test for "nothing here".
-inline constexpr std::uint8_t kNoStatus = 0;
+inline constexpr LatchByte kNoStatus = 0;
 inline UartLatches gNoUart;
 
 // What the short path may do at one port. A status read returns *status while
 // (value & mask) == expect: nothing latched to clear, nothing to wait for. A write to a UART's
 // THR (`thr`) joins the wire's buffer while the UART says a THR write only appends.
 struct PortLatch {
-  const std::uint8_t* status = &kNoStatus;
+  const LatchByte* status = &kNoStatus;
   std::uint8_t mask = 0, expect = 1;
   UartLatches* thr = &gNoUart;
 };

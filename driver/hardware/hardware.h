@@ -12,29 +12,48 @@ namespace hw {
 using InterruptHandler = void (*)();
 
 // A status read that would change nothing, and a THR write that only joins the wire's buffer,
-// are answered here; every other access goes the general way.
-inline std::uint8_t PortIn(std::uint16_t port) {
-  using namespace bus_short_path;
-  if (const PortLatch* p = LatchAt(port)) {
-    const std::uint8_t value = *p->status;
-    if ((value & p->mask) == p->expect && !InterruptDue()) return value;
+// are answered by the short way; every other access goes the general way.
+
+// One port's short way, looked up once: for a driver loop that keeps its port's registers at
+// hand, as an assembly driver keeps its port in DX. The bus changes its short ways only inside
+// a general access, so a lookup holds while every access of the loop goes short.
+class ShortPort {
+ public:
+  explicit ShortPort(std::uint16_t port) {
+    if (const bus_short_path::PortLatch* p = bus_short_path::LatchAt(port)) latch_ = *p;
   }
-  return PortInGeneral(port);
+
+  // True with the value when the read needs nothing but the latch; false, having done nothing,
+  // when it must go the general way.
+  bool In(std::uint8_t& value) const {
+    value = *latch_.status;
+    return (value & latch_.mask) == latch_.expect && !bus_short_path::InterruptDue();
+  }
+
+  // True when the byte joined the wire's buffer; false, having done nothing, when it must go the
+  // general way.
+  bool Out(std::uint8_t value) const {
+    UartLatches* u = latch_.thr;
+    if (!u->thrAppends || bus_short_path::InterruptDue()) return false;
+    WireSendEnd* end = u->sendEnd;
+    if (end->length >= end->limit) return false;
+    end->data[end->length++] = value;
+    u->lsr = static_cast<LatchByte>(u->lsr & ~bus_short_path::kLsrTemt);  // THRE stays: the byte moved on
+    u->thrEmptyPending = true;
+    return true;
+  }
+
+ private:
+  bus_short_path::PortLatch latch_;
+};
+
+inline std::uint8_t PortIn(std::uint16_t port) {
+  std::uint8_t value;
+  return ShortPort(port).In(value) ? value : PortInGeneral(port);
 }
 
 inline void PortOut(std::uint16_t port, std::uint8_t value) {
-  using namespace bus_short_path;
-  if (const PortLatch* p = LatchAt(port); p && p->thr->thrAppends && !InterruptDue()) {
-    UartLatches* u = p->thr;
-    WireSendEnd* end = u->sendEnd;
-    if (end->length < end->limit) {
-      end->data[end->length++] = value;
-      u->lsr = static_cast<std::uint8_t>(u->lsr & ~kLsrTemt);  // THRE stays: the byte moved on
-      u->thrEmptyPending = true;
-      return;
-    }
-  }
-  PortOutGeneral(port, value);
+  if (!ShortPort(port).Out(value)) PortOutGeneral(port, value);
 }
 
 InterruptHandler GetVector(std::uint8_t vector);
@@ -46,10 +65,15 @@ inline void DisableInterrupts() {
   ++bus_short_path::gBus.disableDepth;
   bus_short_path::gBus.due = false;
 }
-inline void EnableInterrupts() {
+// STI without running a handler: true when none is due now. Otherwise the caller runs
+// DeliverInterrupts() before its next access, as EnableInterrupts does.
+inline bool EnableInterruptsShort() {
   if (bus_short_path::gBus.disableDepth > 0) --bus_short_path::gBus.disableDepth;
   bus_short_path::NoteInterruptGate();
-  if (bus_short_path::InterruptDue()) DeliverInterrupts();
+  return !bus_short_path::InterruptDue();
+}
+inline void EnableInterrupts() {
+  if (!EnableInterruptsShort()) DeliverInterrupts();
 }
 
 // The CPU's HLT: waits until an interrupt or another machine event (a key, a signal, a line

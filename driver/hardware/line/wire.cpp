@@ -146,11 +146,11 @@ void Wire::ReadAvailable() {
 // THR bytes become wire bytes (UTF-8 first, so that telnet escaping applies to what goes out),
 // after whatever is still pending.
 void Wire::TakeThrIntoPending() {
-  const std::uint8_t* out = transmit_;
+  const auto* out = reinterpret_cast<const std::uint8_t*>(transmit_);
   std::size_t outLen = send_.length;
   if (utf8_) {
     translated_.clear();
-    Utf8LineCodec::Encode(transmit_, send_.length, translated_);
+    Utf8LineCodec::Encode(out, send_.length, translated_);
     out = reinterpret_cast<const std::uint8_t*>(translated_.data());
     outLen = translated_.size();
   }

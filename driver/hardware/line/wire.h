@@ -109,7 +109,7 @@ class Wire {
 
   // THR bytes not yet encoded: send_.data[0, send_.length) of transmit_. The short path stops
   // one byte short of full, so that the byte that fills it goes the way that flushes.
-  std::uint8_t transmit_[kWireTransmitCapacity];
+  LatchByte transmit_[kWireTransmitCapacity];
   WireSendEnd send_{transmit_, 0, kWireTransmitCapacity - 1};
   std::string pending_;  // encoded bytes not yet accepted by the transport
   std::size_t pendingPos_ = 0;
