@@ -364,16 +364,19 @@ struct ShortRun {
 [[gnu::noinline]] ShortRun SendShortRun(const char* at, const char* end) {
   const hw::ShortPort msr(gPort.reg.msr), lsr(gPort.reg.lsr), thr(gPort.reg.thr);
   const bool ctsFlow = gPort.fields.RtsCtsFlow != 0;
+  // Only the receive handler sets or clears the caller's XOFF, and no handler runs inside the
+  // run: what every byte's XON check would read is read once.
+  const bool paused = gPort.transmitPaused.load(std::memory_order_relaxed) != 0;
   for (; at < end; ++at) {
     std::uint8_t status;
     if (ctsFlow && !(msr.In(status) && (status & kMsrCts))) break;
-    if (gPort.transmitPaused.load(std::memory_order_relaxed)) break;
+    if (paused) break;
     hw::DisableInterrupts();
     if (!(lsr.In(status) && (status & kLsrThre)) || !thr.Out(static_cast<std::uint8_t>(*at))) {
-      hw::EnableInterruptsShort();
+      hw::EnableInterruptsClosingShort();
       break;
     }
-    if (!hw::EnableInterruptsShort()) return {at + 1, true, true};
+    if (!hw::EnableInterruptsClosingShort()) return {at + 1, true, true};
     if (!(msr.In(status) && (status & kMsrDcd))) return {at + 1, true, false};
   }
   return {at, false, false};

@@ -62,10 +62,12 @@ struct PortLatch {
 
 struct Bus {
   PortLatch ports[kComPortSpan] = {};  // all empty while a tap watches the bus
-  int disableDepth = 0;          // CLI sections, counted
   bool inHandler = false;        // an interrupt handler runs: the CPU takes no other
   bool picMayInterrupt = false;  // an unmasked request waits and none is in service
-  bool due = false;              // all three allow an interrupt now (kept by NoteInterruptGate)
+  // What holds an interrupt back, in one word so that CLI, STI and the check before an access
+  // cost an instruction or two: twice the count of CLI sections, plus 1 while the handler
+  // state or the PIC holds one back. An interrupt is due when it is 0.
+  unsigned gate = 1;
 };
 extern Bus gBus;
 
@@ -74,13 +76,19 @@ inline const PortLatch* LatchAt(std::uint16_t port) {
   return index < kComPortSpan ? &gBus.ports[index] : nullptr;
 }
 
-// After any change of the interrupt flag, the handler state or the PIC.
+constexpr unsigned kGateHeld = 1, kGateSection = 2;
+
+// After any change of the handler state or the PIC.
 inline void NoteInterruptGate() {
-  gBus.due = gBus.disableDepth == 0 && !gBus.inHandler && gBus.picMayInterrupt;
+  const bool held = gBus.inHandler || !gBus.picMayInterrupt;
+  gBus.gate = (gBus.gate & ~kGateHeld) | (held ? kGateHeld : 0);
 }
 
+// CLI sections open now.
+inline unsigned DisableDepth() { return gBus.gate / kGateSection; }
+
 // The CPU would take an interrupt now.
-inline bool InterruptDue() { return gBus.due; }
+inline bool InterruptDue() { return gBus.gate == 0; }
 
 }  // namespace bus_short_path
 

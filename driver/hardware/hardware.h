@@ -15,36 +15,51 @@ using InterruptHandler = void (*)();
 // are answered by the short way; every other access goes the general way.
 
 // One port's short way, looked up once: for a driver loop that keeps its port's registers at
-// hand, as an assembly driver keeps its port in DX. The bus changes its short ways only inside
-// a general access, so a lookup holds while every access of the loop goes short.
+// hand, as an assembly driver keeps its port in DX. The bus changes its short ways (and a UART
+// what its THR does) only inside a general access, so a lookup holds until the next one.
 class ShortPort {
  public:
   explicit ShortPort(std::uint16_t port) {
-    if (const bus_short_path::PortLatch* p = bus_short_path::LatchAt(port)) latch_ = *p;
+    const bus_short_path::PortLatch* p = bus_short_path::LatchAt(port);
+    if (!p) return;
+    status_ = p->status;
+    mask_ = p->mask;
+    expect_ = p->expect;
+    uart_ = p->thr;
+    if (uart_->thrAppends) {
+      end_ = uart_->sendEnd;
+      data_ = end_->data;
+      limit_ = end_->limit;
+    }
   }
 
   // True with the value when the read needs nothing but the latch; false, having done nothing,
   // when it must go the general way.
   bool In(std::uint8_t& value) const {
-    value = *latch_.status;
-    return (value & latch_.mask) == latch_.expect && !bus_short_path::InterruptDue();
+    value = *status_;
+    return (value & mask_) == expect_ && !bus_short_path::InterruptDue();
   }
 
   // True when the byte joined the wire's buffer; false, having done nothing, when it must go the
   // general way.
   bool Out(std::uint8_t value) const {
-    UartLatches* u = latch_.thr;
-    if (!u->thrAppends || bus_short_path::InterruptDue()) return false;
-    WireSendEnd* end = u->sendEnd;
-    if (end->length >= end->limit) return false;
-    end->data[end->length++] = value;
-    u->lsr = static_cast<LatchByte>(u->lsr & ~bus_short_path::kLsrTemt);  // THRE stays: the byte moved on
-    u->thrEmptyPending = true;
+    if (!end_ || bus_short_path::InterruptDue()) return false;
+    const std::size_t length = end_->length;
+    if (length >= limit_) return false;
+    data_[length] = value;
+    end_->length = length + 1;
+    uart_->lsr = static_cast<LatchByte>(uart_->lsr & ~bus_short_path::kLsrTemt);  // THRE stays
+    uart_->thrEmptyPending = true;
     return true;
   }
 
  private:
-  bus_short_path::PortLatch latch_;
+  const LatchByte* status_ = &bus_short_path::kNoStatus;
+  std::uint8_t mask_ = 0, expect_ = 1;  // matches no status: every read goes the general way
+  UartLatches* uart_ = nullptr;
+  WireSendEnd* end_ = nullptr;          // null unless a THR write only appends
+  LatchByte* data_ = nullptr;
+  std::size_t limit_ = 0;
 };
 
 inline std::uint8_t PortIn(std::uint16_t port) {
@@ -61,15 +76,18 @@ void SetVector(std::uint8_t vector, InterruptHandler handler);
 
 // CLI/STI: while disabled, no interrupt handler runs; a request raised meanwhile is delivered at
 // the enable. Sections nest like a counter so that a handler-side helper may use them too.
-inline void DisableInterrupts() {
-  ++bus_short_path::gBus.disableDepth;
-  bus_short_path::gBus.due = false;
-}
+inline void DisableInterrupts() { bus_short_path::gBus.gate += bus_short_path::kGateSection; }
 // STI without running a handler: true when none is due now. Otherwise the caller runs
 // DeliverInterrupts() before its next access, as EnableInterrupts does.
 inline bool EnableInterruptsShort() {
-  if (bus_short_path::gBus.disableDepth > 0) --bus_short_path::gBus.disableDepth;
-  bus_short_path::NoteInterruptGate();
+  using namespace bus_short_path;
+  if (gBus.gate >= kGateSection) gBus.gate -= kGateSection;
+  return !InterruptDue();
+}
+// The STI that closes the CLI section the caller opened itself: the same as EnableInterruptsShort
+// there, and the compiler sees that the pair leaves the gate as it was.
+inline bool EnableInterruptsClosingShort() {
+  bus_short_path::gBus.gate -= bus_short_path::kGateSection;
   return !bus_short_path::InterruptDue();
 }
 inline void EnableInterrupts() {

@@ -66,7 +66,6 @@ bus_short_path::Bus bus_short_path::gBus = PoweredUpBus();
 
 namespace {
 
-int& gDisableDepth = bus_short_path::gBus.disableDepth;
 bool& gInHandler = bus_short_path::gBus.inHandler;
 
 int ComIndexAt(std::uint16_t port) {
@@ -156,7 +155,7 @@ InterruptHandler GetVector(std::uint8_t vector) { return gVectors[vector]; }
 void SetVector(std::uint8_t vector, InterruptHandler handler) { gVectors[vector] = handler; }
 
 void DeliverInterrupts() {
-  while (gDisableDepth == 0 && !gInHandler) {
+  while (bus_short_path::DisableDepth() == 0 && !gInHandler) {
     int irq = PicPendingIrq();
     if (irq < 0) return;
     PicAcknowledge(irq);
@@ -204,7 +203,7 @@ void ResetBus() {
   PicReset();
   for (int i = 0; i < kComPorts; ++i) UartReset(gUarts[i], kComIrq[i]);
   gVectors.fill(nullptr);
-  gDisableDepth = 0;
+  bus_short_path::gBus.gate &= bus_short_path::kGateHeld;  // no CLI section open
   gInHandler = false;
   bus_short_path::NoteInterruptGate();
   ServeShortPath(bus_short_path::gBus, !gTap);
