@@ -1,4 +1,6 @@
 // One row of the graph and where each cycle stands on it.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -34,7 +36,7 @@ struct Positions {
 
 // A coincidence is drawn as "*" in the colour of the first cycle of physical, emotional,
 // intellectual that stands there; the middle line shows only where no cycle does.
-void DrawSymbol(int column, const Positions& at, std::string& pendingGap) {
+void DrawSymbol(int column, const Positions& at, std::string& gap) {
   void (*print)(std::string&) = nullptr;
   char symbol = 0;
   if (column == at.physical) {
@@ -46,24 +48,42 @@ void DrawSymbol(int column, const Positions& at, std::string& pendingGap) {
   } else if (column == at.intellectual) {
     symbol = 'I';
     print = PrintBrightGreen;
-  } else if (column == kMiddleColumn) {
+  } else {
     symbol = kVerticalLine;
     print = PrintBrightWhite;
-  } else {
-    pendingGap += ' ';
-    return;
   }
-  PrintBrightWhite(pendingGap);  // also when it is empty
+  PrintBrightWhite(gap);  // also when it is empty
   std::string text(1, symbol);
   print(text);
 }
 
+// The columns of the field that show something, left to right, each once.
+int MarkedColumns(const Positions& at, std::array<int, 4>& marks) {
+  marks = {at.physical, at.emotional, at.intellectual, kMiddleColumn};
+  std::sort(marks.begin(), marks.end());
+  auto* last = std::unique(marks.begin(), marks.end());
+  auto* first = marks.begin();
+  while (first != last && *first < kFieldFirstColumn) ++first;
+  while (last != first && *(last - 1) > kFieldLastColumn) --last;
+  std::copy(first, last, marks.begin());
+  return static_cast<int>(last - first);
+}
+
 }  // namespace
 
+// Each marked column is printed after the blanks since the one before; blanks after the last
+// are never printed.
 void DrawGraphRow(const DateTriple& row, int rowWeekday, DayCount age, int& lastMonthShown) {
   DrawDateColumns(row, rowWeekday, lastMonthShown);
   const Positions at = {CyclePosition(age, 23), CyclePosition(age, 28), CyclePosition(age, 33)};
-  std::string pendingGap;  // blanks after the last symbol are never printed
-  for (int column = kFieldFirstColumn; column <= kFieldLastColumn; ++column)
-    DrawSymbol(column, at, pendingGap);
+  std::array<int, 4> marks;
+  const int count = MarkedColumns(at, marks);
+  std::string gap;
+  int previous = kFieldFirstColumn - 1;
+  for (int i = 0; i < count; ++i) {
+    const int column = marks[static_cast<std::size_t>(i)];
+    gap.assign(static_cast<std::size_t>(column - previous - 1), ' ');
+    DrawSymbol(column, at, gap);
+    previous = column;
+  }
 }
