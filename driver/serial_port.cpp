@@ -361,16 +361,15 @@ struct ShortRun {
 // before its THR write has changed nothing: a short read clears nothing, and the CLI is undone
 // without running a handler, as the general way of that byte runs none before its own STI. So
 // that byte goes again the general way.
-[[gnu::noinline]] ShortRun SendShortRun(const char* at, const char* end) {
-  const hw::ShortPort msr(gPort.reg.msr), lsr(gPort.reg.lsr), thr(gPort.reg.thr);
-  const bool ctsFlow = gPort.fields.RtsCtsFlow != 0;
+template <bool kCtsFlow>
+ShortRun SendShortRunWith(const char* at, const char* end) {
   // Only the receive handler sets or clears the caller's XOFF, and no handler runs inside the
-  // run: what every byte's XON check would read is read once.
-  const bool paused = gPort.transmitPaused.load(std::memory_order_relaxed) != 0;
+  // run: every byte's XON check would read what this one reads.
+  if (gPort.transmitPaused.load(std::memory_order_relaxed)) return {at, false, false};
+  const hw::ShortPort msr(gPort.reg.msr), lsr(gPort.reg.lsr), thr(gPort.reg.thr);
   for (; at < end; ++at) {
     std::uint8_t status;
-    if (ctsFlow && !(msr.In(status) && (status & kMsrCts))) break;
-    if (paused) break;
+    if (kCtsFlow && !(msr.In(status) && (status & kMsrCts))) break;
     hw::DisableInterrupts();
     if (!(lsr.In(status) && (status & kLsrThre)) || !thr.Out(static_cast<std::uint8_t>(*at))) {
       hw::EnableInterruptsClosingShort();
@@ -380,6 +379,10 @@ struct ShortRun {
     if (!(msr.In(status) && (status & kMsrDcd))) return {at + 1, true, false};
   }
   return {at, false, false};
+}
+
+[[gnu::noinline]] ShortRun SendShortRun(const char* at, const char* end) {
+  return gPort.fields.RtsCtsFlow ? SendShortRunWith<true>(at, end) : SendShortRunWith<false>(at, end);
 }
 
 // After a byte: false when the string ends here (carrier mode 2 without carrier, or a way out
