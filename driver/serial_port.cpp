@@ -367,16 +367,20 @@ ShortRun SendShortRunWith(const char* at, const char* end) {
   // run: every byte's XON check would read what this one reads.
   if (gPort.transmitPaused.load(std::memory_order_relaxed)) return {at, false, false};
   const hw::ShortPort msr(gPort.reg.msr), lsr(gPort.reg.lsr), thr(gPort.reg.thr);
+  // An interrupt due now goes the general way, which takes it; inside the run one can only
+  // become due at the run's own STI, and the run ends there.
+  if (!thr.Appends() || hw::InterruptDueNow()) return {at, false, false};
   for (; at < end; ++at) {
     std::uint8_t status;
-    if (kCtsFlow && !(msr.In(status) && (status & kMsrCts))) break;
+    if (kCtsFlow && !(msr.InNoneDue(status) && (status & kMsrCts))) break;
     hw::DisableInterrupts();
-    if (!(lsr.In(status) && (status & kLsrThre)) || !thr.Out(static_cast<std::uint8_t>(*at))) {
+    if (!(lsr.InNoneDue(status) && (status & kLsrThre)) ||
+        !thr.OutNoneDue(static_cast<std::uint8_t>(*at))) {
       hw::EnableInterruptsClosingShort();
       break;
     }
     if (!hw::EnableInterruptsClosingShort()) return {at + 1, true, true};
-    if (!(msr.In(status) && (status & kMsrDcd))) return {at + 1, true, false};
+    if (!(msr.InNoneDue(status) && (status & kMsrDcd))) return {at + 1, true, false};
   }
   return {at, false, false};
 }

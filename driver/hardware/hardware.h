@@ -35,15 +35,24 @@ class ShortPort {
 
   // True with the value when the read needs nothing but the latch; false, having done nothing,
   // when it must go the general way.
-  bool In(std::uint8_t& value) const {
-    value = *status_;
-    return (value & mask_) == expect_ && !bus_short_path::InterruptDue();
-  }
+  bool In(std::uint8_t& value) const { return InNoneDue(value) && !bus_short_path::InterruptDue(); }
 
   // True when the byte joined the wire's buffer; false, having done nothing, when it must go the
   // general way.
   bool Out(std::uint8_t value) const {
-    if (!end_ || bus_short_path::InterruptDue()) return false;
+    return Appends() && !bus_short_path::InterruptDue() && OutNoneDue(value);
+  }
+
+  // A THR write joins the wire's buffer while it has room.
+  bool Appends() const { return end_ != nullptr; }
+
+  // The same for a loop that saw no interrupt due when it began and runs no handler, so that
+  // none becomes due but at its own STI, which it checks: the gate need not be looked at.
+  bool InNoneDue(std::uint8_t& value) const {
+    value = *status_;
+    return (value & mask_) == expect_;
+  }
+  bool OutNoneDue(std::uint8_t value) const {  // only where Appends()
     const std::size_t length = end_->length;
     if (length >= limit_) return false;
     data_[length] = value;
@@ -79,6 +88,9 @@ void SetVector(std::uint8_t vector, InterruptHandler handler);
 inline void DisableInterrupts() { bus_short_path::gBus.gate += bus_short_path::kGateSection; }
 // STI without running a handler: true when none is due now. Otherwise the caller runs
 // DeliverInterrupts() before its next access, as EnableInterrupts does.
+// The CPU would take an interrupt now (the flag is set and a request waits for it).
+inline bool InterruptDueNow() { return bus_short_path::InterruptDue(); }
+
 inline bool EnableInterruptsShort() {
   using namespace bus_short_path;
   if (gBus.gate >= kGateSection) gBus.gate -= kGateSection;
