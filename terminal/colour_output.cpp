@@ -70,8 +70,8 @@ void ColourPrintNow(std::string& text, int foreground, int background) {
   if (CallerConnected()) {
     RemoteBytes gathered;
     std::string& remote = gathered.text();
-    remote += Session.RemotePrefix;
-    if (Caller(AnsiFlag) == "TRUE") {
+    if (!Session.RemotePrefix.empty()) remote += Session.RemotePrefix;
+    if (std::string_view(Caller(AnsiFlag)) == "TRUE") {
       remote += kEsc;
       remote += '[';
       remote += Session.AnsiAttr;
@@ -88,7 +88,7 @@ void ColourPrintNow(std::string& text, int foreground, int background) {
 
 void PrintFixedNow(FixedColour colour, std::string& text) {
   const FixedColourEntry& entry = FixedColourOf(colour);
-  Session.AnsiAttr = entry.sgr;
+  Session.AnsiAttr.assign(entry.sgr);
   ColourPrintNow(text, entry.foreground, entry.background);
 }
 

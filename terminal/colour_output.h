@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 void ColourPrint(std::string& text, int foreground, int background);
 // Whether what is printed also goes to a caller (the session is not local-only).
@@ -16,7 +17,7 @@ enum class FixedColour {
   GreyOnWhite, RedOnWhite, BoldOnWhite, YellowOnBlue, YellowOnWhite,
 };
 struct FixedColourEntry {
-  const char* sgr;  // sent as ESC "[" sgr "m"
+  std::string_view sgr;  // sent as ESC "[" sgr "m"
   int foreground;   // local colours
   int background;
 };

@@ -46,13 +46,17 @@ void BiosClearWindow(int top, int left, int bottom, int right, std::uint8_t attr
   left = std::max(left, 0);
   bottom = std::min(bottom, kScreenRows - 1);
   right = std::min(right, kScreenColumns - 1);
-  for (int row = top; row <= bottom; ++row) {
-    for (int column = left; column <= right; ++column) {
-      std::uint8_t* cell = DisplayedPage() + CellOffset(row + 1, column + 1);
-      cell[0] = ' ';
-      cell[1] = attribute;
-    }
+  if (left > right) return;
+  // One blank row in the attribute, copied into each row of the window: a scroll clears a row
+  // for every line the graph prints.
+  std::uint8_t blanks[kScreenColumns * 2];
+  for (int column = 0; column < kScreenColumns; ++column) {
+    blanks[column * 2] = ' ';
+    blanks[column * 2 + 1] = attribute;
   }
+  const std::size_t bytes = static_cast<std::size_t>(right - left + 1) * 2;
+  for (int row = top; row <= bottom; ++row)
+    std::memcpy(DisplayedPage() + CellOffset(row + 1, left + 1), blanks, bytes);
 }
 
 void BlankVideoMemory() {
