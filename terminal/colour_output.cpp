@@ -64,7 +64,9 @@ class RemoteBytes {
 };
 
 // The local screen gets the bytes as they are: the console shows every byte but CR as a glyph.
-void ColourPrintNow(std::string& text, int foreground, int background) {
+// `sgr` is the colour sequence's parameters: AnsiAttr, or a fixed colour's own (which a fixed
+// colour print would have put in AnsiAttr only to clear it again).
+void ColourPrintNow(std::string& text, int foreground, int background, std::string_view sgr) {
   LocalSetColour(foreground, background);
   LocalPrint(text);
   if (CallerConnected()) {
@@ -72,12 +74,11 @@ void ColourPrintNow(std::string& text, int foreground, int background) {
     std::string& remote = gathered.text();
     if (!Session.RemotePrefix.empty()) remote += Session.RemotePrefix;
     if (std::string_view(Caller(AnsiFlag)) == "TRUE") {
-      remote += kEsc;
-      remote += '[';
-      remote += Session.AnsiAttr;
+      constexpr char kIntroducer[] = {kEsc, '['};
+      remote.append(kIntroducer, sizeof kIntroducer);
+      remote.append(sgr);
       remote += 'm';
     }
-    Session.AnsiAttr.clear();
     remote += text;
     SendString(remote);
   }
@@ -86,10 +87,13 @@ void ColourPrintNow(std::string& text, int foreground, int background) {
   text.clear();
 }
 
+void ColourPrintNow(std::string& text, int foreground, int background) {
+  ColourPrintNow(text, foreground, background, Session.AnsiAttr);
+}
+
 void PrintFixedNow(FixedColour colour, std::string& text) {
   const FixedColourEntry& entry = FixedColourOf(colour);
-  Session.AnsiAttr.assign(entry.sgr);
-  ColourPrintNow(text, entry.foreground, entry.background);
+  ColourPrintNow(text, entry.foreground, entry.background, entry.sgr);
 }
 
 }  // namespace
