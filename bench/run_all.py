@@ -33,6 +33,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 
+import door_launch  # noqa: E402
 import harness  # noqa: E402
 from harness import Door, DoorDir  # noqa: E402
 
@@ -287,7 +288,10 @@ def main():
     ap.add_argument("--build", default=os.path.join(SOURCE, "build"))
     ap.add_argument("--quick", action="store_true", help="shorter windows, fewer samples")
     args = ap.parse_args()
-    harness.BINARY = os.environ.get("TRIWAVES_BIN") or os.path.join(args.build, "triwaves")
+    # Door() starts door_launch.BINARY: setting only harness's copy would time build/ whatever
+    # --build says.
+    harness.BINARY = door_launch.BINARY = os.path.abspath(
+        os.environ.get("TRIWAVES_BIN") or os.path.join(args.build, "triwaves"))
     q = args.quick
 
     rows = []
