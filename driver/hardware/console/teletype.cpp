@@ -48,19 +48,6 @@ void CarriageReturnLineFeed() {
   LineFeed();
 }
 
-// `page` is the displayed page, looked up once for a whole print.
-void PutGlyph(std::uint8_t* page, std::uint8_t byte) {
-  if (gTty.wrapPending) CarriageReturnLineFeed();
-  std::uint8_t* cell = page + CellOffset(gTty.cursor.row, gTty.cursor.column);
-  cell[0] = byte;
-  cell[1] = gTty.attribute;
-  if (gTty.cursor.column == kScreenColumns) {
-    gTty.wrapPending = true;
-  } else {
-    ++gTty.cursor.column;
-  }
-}
-
 }  // namespace
 
 CursorState TeletypeCursor() { return gTty.cursor; }
@@ -90,15 +77,33 @@ void ConsoleSetColour(int foreground, int background) {
                                              ((background & 0x08) ? 0x80 : 0));
 }
 
+// Glyphs go on in runs along the cursor's row, the column held in a local: the page's bytes
+// may alias anything, so the teletype's fields would be read again after every cell.
 void ConsoleWrite(const std::string& bytes) {
-  std::uint8_t* page = DisplayedPage();
-  for (char c : bytes) {
-    auto byte = static_cast<std::uint8_t>(c);
-    if (byte == '\r') {
+  std::uint8_t* const page = DisplayedPage();
+  const std::uint8_t attribute = gTty.attribute;
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  while (at < end) {
+    if (*at == '\r') {
       CarriageReturnLineFeed();
-    } else {
-      PutGlyph(page, byte);
+      ++at;
+      continue;
     }
+    if (gTty.wrapPending) CarriageReturnLineFeed();
+    int column = gTty.cursor.column;
+    std::uint8_t* cell = page + CellOffset(gTty.cursor.row, column);
+    for (; at < end && *at != '\r'; ++at, cell += 2) {
+      cell[0] = static_cast<std::uint8_t>(*at);
+      cell[1] = attribute;
+      if (column == kScreenColumns) {
+        gTty.wrapPending = true;
+        ++at;
+        break;
+      }
+      ++column;
+    }
+    gTty.cursor.column = column;
   }
   RenderSoon();
 }
