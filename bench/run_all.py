@@ -206,6 +206,34 @@ def graph_cost(build):
     return used / len(got), len(got), rss, raw
 
 
+def graph_again(count):
+    """The door's CPU per byte for the same graph drawn again and again in one door (the first
+    one, which also pays for pages and caches a fresh process has not touched yet, left out)."""
+    per_byte = []
+    with DoorDir() as d:
+        with remote_door(d, "fd", env={"TRIWAVES_TELNET": "0"}) as door:
+            to_menu(door, "caller")
+            door.caller.send(b"B\r")
+            fd = door.caller.fd
+            for graph in range(count + 1):
+                door.wait_for("Use this month", where="caller", timeout=20)
+                door.settle()
+                got = bytearray()
+                c0 = cpu_ns(door.pid)
+                os.write(fd, b";8;15;1960;365;Y\r")
+                deadline = time.monotonic() + 60
+                while b"Do Another" not in got[-4096:]:
+                    r, _, _ = select.select([fd], [], [], max(0, deadline - time.monotonic()))
+                    if not r:
+                        raise RuntimeError("the graph did not finish")
+                    got += os.read(fd, 65536)
+                door.settle()
+                if graph:
+                    per_byte.append((cpu_ns(door.pid) - c0) / len(got))
+                os.write(fd, b"Y\r")
+    return statistics.median(per_byte)
+
+
 def graph_instructions():
     """User-space instructions the door runs for the same 365-day graph and its dialog, counted by
     callgrind: a figure that does not swing with the machine's load. None without valgrind."""
@@ -324,6 +352,7 @@ def main():
             per_byte, best, "%.2f ns" % raw if raw else "n/a",
             "%.0f" % (per_byte / raw) if raw else "?"),
         "10 times the plain writer", raw is not None and per_byte <= 10 * raw)
+    again = graph_again(3 if q else 10)
     row("peak resident memory", "%.2f MB" % (rss / 1024), "4 MB", rss <= 4096)
     for count in ((20,) if q else (100, 1000)):
         total = many_idle(count, 10 if q else 120)  # two minute changes of every door
@@ -339,9 +368,11 @@ def main():
     for r in rows:
         print(line % tuple(c.ljust(w[i]) for i, c in enumerate(r)))
 
+    print("\nthe same graph drawn again in one door: %.1f ns a byte (median of %d), %s times the "
+          "plain writer" % (again, 3 if q else 10, "%.0f" % (again / raw) if raw else "?"))
     counted = graph_instructions()
     if counted:
-        print("\nthe 365-day graph and its dialog: %.1f million user-space instructions, %.0f a byte "
+        print("the 365-day graph and its dialog: %.1f million user-space instructions, %.0f a byte "
               "(callgrind)" % (counted[0] / 1e6, counted[0] / counted[1]))
     else:
         print("\n(valgrind not installed: no instruction count)")
