@@ -61,8 +61,8 @@ void DrawSymbol(int column, const Positions& at, std::string& gap) {
 int MarkedColumns(const Positions& at, std::array<int, 4>& marks) {
   marks = {at.physical, at.emotional, at.intellectual, kMiddleColumn};
   std::sort(marks.begin(), marks.end());
-  auto* last = std::unique(marks.begin(), marks.end());
-  auto* first = marks.begin();
+  auto last = std::unique(marks.begin(), marks.end());
+  auto first = marks.begin();
   while (first != last && *first < kFieldFirstColumn) ++first;
   while (last != first && *(last - 1) > kFieldLastColumn) --last;
   std::copy(first, last, marks.begin());

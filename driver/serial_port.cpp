@@ -358,9 +358,8 @@ struct ShortRun {
 // SendByteNow in its order (CTS, the caller's XON, THRE, THR) and then the carrier. Nothing
 // here calls out (kept out of line, away from the general way's calls), so the compiler keeps
 // the port's registers at hand as an assembly driver keeps its port in DX. A byte that stops
-// before its THR write has changed nothing: a short read clears nothing, and the CLI is undone
-// without running a handler, as the general way of that byte runs none before its own STI. So
-// that byte goes again the general way.
+// before its THR write has changed nothing (a short read clears nothing, and the CLI is undone
+// with nothing due), so that byte goes again the general way.
 template <bool kCtsFlow>
 ShortRun SendShortRunWith(const char* at, const char* end) {
   // Only the receive handler sets or clears the caller's XOFF, and no handler runs inside the

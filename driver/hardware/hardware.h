@@ -86,11 +86,12 @@ void SetVector(std::uint8_t vector, InterruptHandler handler);
 // CLI/STI: while disabled, no interrupt handler runs; a request raised meanwhile is delivered at
 // the enable. Sections nest like a counter so that a handler-side helper may use them too.
 inline void DisableInterrupts() { bus_short_path::gBus.gate += bus_short_path::kGateSection; }
-// STI without running a handler: true when none is due now. Otherwise the caller runs
-// DeliverInterrupts() before its next access, as EnableInterrupts does.
+
 // The CPU would take an interrupt now (the flag is set and a request waits for it).
 inline bool InterruptDueNow() { return bus_short_path::InterruptDue(); }
 
+// STI without running a handler: true when none is due now. Otherwise the caller runs
+// DeliverInterrupts() before its next access, as EnableInterrupts does.
 inline bool EnableInterruptsShort() {
   using namespace bus_short_path;
   if (gBus.gate >= kGateSection) gBus.gate -= kGateSection;
