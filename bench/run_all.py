@@ -166,6 +166,24 @@ def echo_latency(samples):
             return statistics.median(lat), lat[min(len(lat) - 1, int(len(lat) * 0.99))]
 
 
+def draw_graph(door):
+    """Answers the graph dialog for a 365-day non-stop graph (the door at its first question) and
+    reads the caller's bytes straight from the socket until the next question; returns them and
+    the door's CPU nanoseconds from the answer until it sleeps at that question."""
+    fd = door.caller.fd
+    got = bytearray()
+    c0 = cpu_ns(door.pid)
+    os.write(fd, b";8;15;1960;365;Y\r")
+    deadline = time.monotonic() + 60
+    while b"Do Another" not in got[-4096:]:
+        r, _, _ = select.select([fd], [], [], max(0, deadline - time.monotonic()))
+        if not r:
+            raise RuntimeError("the graph did not finish")
+        got += os.read(fd, 65536)
+    door.settle()  # asleep at the next prompt: its CPU time is booked
+    return got, cpu_ns(door.pid) - c0
+
+
 def graph_cost(build):
     """The door's CPU per byte sent while a 365-day non-stop graph goes to a caller on a socket,
     its peak resident memory, and a plain writer's CPU per byte on the same kind of socket."""
@@ -175,18 +193,7 @@ def graph_cost(build):
             door.caller.send(b"B\r")
             door.wait_for("Use this month", where="caller", timeout=20)
             door.wait_quiet(0.3)
-            fd = door.caller.fd
-            got = bytearray()
-            c0 = cpu_ns(door.pid)
-            os.write(fd, b";8;15;1960;365;Y\r")
-            deadline = time.monotonic() + 60
-            while b"Do Another" not in got[-4096:]:
-                r, _, _ = select.select([fd], [], [], max(0, deadline - time.monotonic()))
-                if not r:
-                    raise RuntimeError("the graph did not finish")
-                got += os.read(fd, 65536)
-            door.settle()  # asleep at the next prompt: its CPU time is booked
-            used = cpu_ns(door.pid) - c0
+            got, used = draw_graph(door)
             rss = peak_rss_kb(door.pid)
     raw = None
     writer = os.path.join(build, "bench", "raw_writer")
@@ -214,23 +221,13 @@ def graph_again(count):
         with remote_door(d, "fd", env={"TRIWAVES_TELNET": "0"}) as door:
             to_menu(door, "caller")
             door.caller.send(b"B\r")
-            fd = door.caller.fd
             for graph in range(count + 1):
                 door.wait_for("Use this month", where="caller", timeout=20)
                 door.settle()
-                got = bytearray()
-                c0 = cpu_ns(door.pid)
-                os.write(fd, b";8;15;1960;365;Y\r")
-                deadline = time.monotonic() + 60
-                while b"Do Another" not in got[-4096:]:
-                    r, _, _ = select.select([fd], [], [], max(0, deadline - time.monotonic()))
-                    if not r:
-                        raise RuntimeError("the graph did not finish")
-                    got += os.read(fd, 65536)
-                door.settle()
+                got, used = draw_graph(door)
                 if graph:
-                    per_byte.append((cpu_ns(door.pid) - c0) / len(got))
-                os.write(fd, b"Y\r")
+                    per_byte.append(used / len(got))
+                os.write(door.caller.fd, b"Y\r")
     return statistics.median(per_byte)
 
 
