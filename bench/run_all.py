@@ -6,8 +6,9 @@
 Runs the real binary as a BBS would (the end-to-end harness of tests/e2e) and measures:
 start-up to the title's first bytes, CPU and wake-ups while a door waits at a prompt (local and
 with a remote caller), key-to-echo latency over loopback TCP, the door's CPU per byte of a 365-day
-non-stop graph beside a plain writer on the same kind of socket, peak resident memory, and the
-total CPU of 100 doors whose callers sit idle at once. With valgrind installed it also counts
+non-stop graph beside a plain writer on the same kind of socket (the first graph of a fresh door,
+and the same graph drawn again in one door), peak resident memory, and the total CPU of 100 and
+1000 doors whose callers sit idle at once. With valgrind installed it also counts
 the user-space instructions of the same graph (a figure that does not swing with the machine's
 load). Then it runs the component benchmarks build/bench/bench_* when they exist. Benchmarks
 are never part of the test run.

@@ -331,7 +331,8 @@ inline bool WriteIfThrEmpty(std::uint8_t b) {
 }
 
 // The same checks in the same order, once each, for the byte that goes at once: CTS, the
-// caller's XON, THRE, then THR. Inline in SendString's loop, since most bytes go this way.
+// caller's XON, THRE, then THR. For SendByte, and for the byte a short run of SendString
+// stops at.
 inline int SendByteNow(std::uint8_t b) {
   if (gPort.fields.RtsCtsFlow && !(hw::PortIn(gPort.reg.msr) & kMsrCts)) return SendByteWaiting(b);
   if (gPort.transmitPaused.load(std::memory_order_relaxed)) return SendByteWaiting(b);
