@@ -170,15 +170,38 @@ TEST_F(Uart, ComPortsSitAtTheirBasesWithTheirIrqLines) {
 
 
 // The bus answers status reads and takes THR writes inline when nothing else would happen; a
-// bus trace turns that off. A driver's session on each COM port must look the same either way:
-// the values it reads, the bytes on the wire, the interrupts it takes.
+// bus trace turns that off. A driver's session must look the same either way, in every flow mode
+// on every COM port: the values it reads, the bytes on the wire, the interrupts it takes, and
+// where the caller's XOFF and CTS held a string in its middle.
 std::string Received() {
   std::string s;
   while (InputReady()) s += static_cast<char>(ReadByte());
   return s;
 }
 
-std::string DriverSession(int com, bool traced) {
+constexpr std::size_t kWireBuffer = 16 * 1024;  // bytes reach the caller as the wire's buffer fills
+
+struct Caller {
+  int com = 1;
+  std::size_t from = 0;  // bytes it had when the string began
+  std::string holds;     // where the door waited for it, and for what
+};
+Caller gCaller;
+
+// The door waits for the caller: the caller lets it go (XON, or CTS back on).
+bool CallerLetsGo() {
+  const std::size_t at = hw::testing::BytesReachedCaller(gCaller.com) - gCaller.from;
+  if (TransmitPausedNow()) {
+    gCaller.holds += "XOFF held at " + std::to_string(at) + " ";
+    hw::testing::CallerSends(gCaller.com, "\x11");
+  } else {
+    gCaller.holds += "CTS held at " + std::to_string(at) + " ";
+    hw::testing::SetCallerCts(gCaller.com, true);
+  }
+  return false;
+}
+
+std::string DriverSession(int com, int flow, bool traced) {
   hw::testing::ResetMachine();
   hw::ResetLineHardware();
   ResetSerialPort();
@@ -188,7 +211,7 @@ std::string DriverSession(int com, bool traced) {
   std::string seen;
   auto note = [&seen](std::uint8_t value) { seen += std::to_string(value) + " "; };
   hw::testing::AttachMemoryWire(com);
-  OpenPort(com, 0, 8, 0, 2400, 3);
+  OpenPort(com, 0, 8, 0, 2400, flow);
   SendString("hello");
   note(hw::PortIn(static_cast<std::uint16_t>(base + 5)));
   note(hw::PortIn(static_cast<std::uint16_t>(base + 6)));
@@ -201,6 +224,23 @@ std::string DriverSession(int com, bool traced) {
   hw::testing::CallerSends(com, "c");
   SendString("bye");
   seen += "[" + Received() + "] ";
+
+  // Mid-string: the caller sends XOFF on reading a buffer's worth of it and drops CTS on reading
+  // the next, and lets the door go when it waits. A CTS the door does not watch comes back at the
+  // caller's next read.
+  gCaller = {com, hw::testing::BytesReachedCaller(com), ""};
+  hw::testing::WhenCallerHas(com, gCaller.from + kWireBuffer,
+                             [com] { hw::testing::CallerSends(com, "\x13"); });
+  hw::testing::WhenCallerHas(com, gCaller.from + 2 * kWireBuffer, [com] {
+    hw::testing::SetCallerCts(com, false);
+    hw::testing::WhenCallerHas(com, hw::testing::BytesReachedCaller(com) + 1,
+                               [com] { hw::testing::SetCallerCts(com, true); });
+  });
+  SendWaitBreakHook = CallerLetsGo;
+  SendString(std::string(3 * kWireBuffer, '-'));
+  SendWaitBreakHook = nullptr;
+  seen += "[" + Received() + "] " + gCaller.holds;
+
   hw::DisableInterrupts();
   hw::testing::CallerSends(com, "d");  // held while interrupts are off, taken at the enable
   note(hw::PortIn(static_cast<std::uint16_t>(base + 5)));
@@ -217,16 +257,61 @@ std::string DriverSession(int com, bool traced) {
   SendString("!");
   hw::TraceBus(nullptr);
   ClosePort();
-  return seen + hw::testing::TakeSentBytes(com);
+  return seen + "| " + hw::testing::TakeSentBytes(com);
 }
 
 TEST(UartShortPath, ADriverSeesTheSameBusWithOrWithoutATrace) {
-  for (int com = 1; com <= 4; ++com) {
-    SCOPED_TRACE(com);
-    const std::string general = DriverSession(com, true);
-    EXPECT_EQ(DriverSession(com, false), general);
-    EXPECT_NE(general.find("[ab]"), std::string::npos) << general.substr(0, 80);
-    EXPECT_NE(general.find("hello"), std::string::npos);
+  const struct {
+    int flow;
+    const char* midString;  // what the ring got and where the door waited, in the string's middle
+  } modes[] = {
+      {0, "[\x13] "},  // no flow control: XOFF is a key, CTS is not looked at
+      {1, "[] XOFF held at 16384 "},
+      {2, "[\x13] CTS held at 32768 "},
+      {3, "[] XOFF held at 16384 CTS held at 32768 "},
+  };
+  const std::string dashes(3 * kWireBuffer, '-');
+  for (const auto& mode : modes)
+    for (int com = 1; com <= 4; ++com) {
+      SCOPED_TRACE("flow " + std::to_string(mode.flow) + ", COM" + std::to_string(com));
+      const std::string general = DriverSession(com, mode.flow, true);
+      EXPECT_EQ(DriverSession(com, mode.flow, false), general);
+      EXPECT_NE(general.find("[ab]"), std::string::npos) << general.substr(0, 80);
+      EXPECT_NE(general.find("[c] " + std::string(mode.midString) + "33 [d]"), std::string::npos)
+          << general.substr(0, 120);
+      EXPECT_NE(general.find("hello"), std::string::npos);
+      EXPECT_NE(general.find("bye" + dashes + "!"), std::string::npos) << "the string went whole";
+    }
+  hw::testing::ResetMachine();
+  hw::ResetLineHardware();
+  ResetSerialPort();
+}
+
+// The short way's rules hold only as far as the driver keeps them; a debug build checks them.
+TEST(UartShortPathDeathTest, ALookupHoldsOnlyUntilTheNextGeneralAccess) {
+  const struct {
+    const char* between;
+    void (*act)();
+  } cases[] = {
+      {"a general access", [] { hw::PortIn(0x3F9); }},
+      {"a caller's byte raising an interrupt", [] { hw::testing::CallerSends(1, "x"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.between);
+    hw::testing::ResetMachine();
+    hw::ResetLineHardware();
+    ResetSerialPort();
+    hw::testing::AttachMemoryWire(1);
+    OpenPort(1, 0, 8, 0, 2400, 0);
+    const auto useStaleLookup = [&c] {
+      const hw::ShortStretch bus;
+      const hw::ShortPort lsr(0x3FD);
+      c.act();
+      std::uint8_t value = 0;
+      if (bus.Open()) bus.In(lsr, value);
+    };
+    EXPECT_DEBUG_DEATH(useStaleLookup(), "general access");
+    ClosePort();
   }
   hw::testing::ResetMachine();
   hw::ResetLineHardware();

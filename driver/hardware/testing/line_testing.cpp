@@ -1,6 +1,8 @@
 // The memory wire of the tests: what the caller sends is handed straight to the wire, what the
 // door sends is kept until the test takes it.
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "driver/hardware/line/io_bus.h"
 #include "driver/hardware/line/line_cabling.h"
@@ -15,9 +17,23 @@ class MemoryTransport : public Transport {
   IoResult Read(std::uint8_t*, std::size_t) override { return {IoStatus::WouldBlock, 0}; }
   IoResult Write(const std::uint8_t* bytes, std::size_t size) override {
     sent.append(reinterpret_cast<const char*>(bytes), size);
+    reached += size;
+    // The caller acts on what reached it, as it reads; an act may plan the next one.
+    while (!acts.empty() && reached >= acts.front().first) {
+      std::function<void()> act = std::move(acts.front().second);
+      acts.erase(acts.begin());
+      act();
+    }
     return {IoStatus::Done, size};
   }
+  bool ReadModemLines(ModemInputs& lines) override {
+    lines = modem;
+    return true;
+  }
   std::string sent;
+  std::size_t reached = 0;  // every byte that ever reached the caller
+  std::vector<std::pair<std::size_t, std::function<void()>>> acts;  // in the order planned
+  ModemInputs modem;
 };
 
 class TraceTap : public BusTap {
@@ -66,6 +82,25 @@ std::string TakeSentBytes(int comNumber) {
   std::string sent;
   sent.swap(memory->sent);
   return sent;
+}
+
+void SetCallerCts(int comNumber, bool on) {
+  Wire* wire = ComWire(comNumber);
+  MemoryTransport* memory = MemoryOf(wire);
+  if (!memory) return;
+  memory->modem.cts = on;
+  wire->RefreshModemLines();
+  DeliverInterrupts();
+}
+
+std::size_t BytesReachedCaller(int comNumber) {
+  MemoryTransport* memory = MemoryOf(ComWire(comNumber));
+  return memory ? memory->reached : 0;
+}
+
+void WhenCallerHas(int comNumber, std::size_t bytes, std::function<void()> act) {
+  if (MemoryTransport* memory = MemoryOf(ComWire(comNumber)))
+    memory->acts.emplace_back(bytes, std::move(act));
 }
 
 void DropCarrier(int comNumber) {

@@ -3,7 +3,9 @@
 // exit that the test can catch. Tests, benchmarks and fuzz targets link it; the door never does.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,14 @@ void AttachMemoryWire(int comNumber);
 void CallerSends(int comNumber, const std::string& bytes);  // bytes arriving from the caller
 std::string TakeSentBytes(int comNumber);                   // bytes the door sent, emptied
 void DropCarrier(int comNumber);
+// The caller's CTS (on when the wire is attached), as the UART's modem input sees it at once.
+void SetCallerCts(int comNumber, bool on);
+// Every byte that has reached the caller so far (bytes leave the wire's buffer when it fills,
+// before the machine sleeps, and when the test takes them).
+std::size_t BytesReachedCaller(int comNumber);
+// Runs `act` once, as soon as `bytes` bytes have reached the caller: what a caller does on
+// reading that far, such as sending XOFF.
+void WhenCallerHas(int comNumber, std::size_t bytes, std::function<void()> act);
 
 // Manual clock: it moves only when the test says, or when the machine idles (an idle sleep of t
 // seconds advances it by t, so time limits can be tested without waiting).
