@@ -188,16 +188,14 @@ struct Caller {
 };
 Caller gCaller;
 
-// The door waits for the caller: the caller lets it go (XON, or CTS back on).
+// Each turn of a wait of the door's: the caller notes where and for what the door waits, and
+// lets it go (XON, and reading again).
 bool CallerLetsGo() {
-  const std::size_t at = hw::testing::BytesReachedCaller(gCaller.com) - gCaller.from;
-  if (TransmitPausedNow()) {
-    gCaller.holds += "XOFF held at " + std::to_string(at) + " ";
-    hw::testing::CallerSends(gCaller.com, "\x11");
-  } else {
-    gCaller.holds += "CTS held at " + std::to_string(at) + " ";
-    hw::testing::SetCallerCts(gCaller.com, true);
-  }
+  const bool xoff = TransmitPausedNow() != 0;
+  gCaller.holds += std::string(xoff ? "XOFF" : "line") + " held at " +
+                   std::to_string(hw::testing::BytesDoorSent(gCaller.com) - gCaller.from) + " ";
+  if (xoff) hw::testing::CallerSends(gCaller.com, "\x11");
+  hw::testing::CallerReadsAgain(gCaller.com);
   return false;
 }
 
@@ -225,20 +223,23 @@ std::string DriverSession(int com, int flow, bool traced) {
   SendString("bye");
   seen += "[" + Received() + "] ";
 
-  // Mid-string: the caller sends XOFF on reading a buffer's worth of it and drops CTS on reading
-  // the next, and lets the door go when it waits. A CTS the door does not watch comes back at the
-  // caller's next read.
+  // Mid-string: halfway through the wire's first buffer of it the caller sends XOFF and stops
+  // reading; halfway through the fourth it drops CTS for three of the door's looks and stops reading
+  // again. It lets the door go whenever the door waits. The bytes it has not read keep the wire
+  // busy, so that the door's next bytes would go the short way.
   gCaller = {com, hw::testing::BytesReachedCaller(com), ""};
-  hw::testing::WhenCallerHas(com, gCaller.from + kWireBuffer,
-                             [com] { hw::testing::CallerSends(com, "\x13"); });
-  hw::testing::WhenCallerHas(com, gCaller.from + 2 * kWireBuffer, [com] {
-    hw::testing::SetCallerCts(com, false);
-    hw::testing::WhenCallerHas(com, hw::testing::BytesReachedCaller(com) + 1,
-                               [com] { hw::testing::SetCallerCts(com, true); });
+  hw::testing::WhenCallerHas(com, gCaller.from + kWireBuffer / 2, [com] {
+    hw::testing::CallerSends(com, "\x13");
+    hw::testing::CallerStopsReading(com);
+  });
+  hw::testing::WhenCallerHas(com, gCaller.from + 7 * kWireBuffer / 2, [com] {
+    hw::testing::DropCallerCts(com, 3);
+    hw::testing::CallerStopsReading(com);
   });
   SendWaitBreakHook = CallerLetsGo;
-  SendString(std::string(3 * kWireBuffer, '-'));
+  SendString(std::string(7 * kWireBuffer, '-'));
   SendWaitBreakHook = nullptr;
+  hw::testing::CallerReadsAgain(com);
   seen += "[" + Received() + "] " + gCaller.holds;
 
   hw::DisableInterrupts();
@@ -260,25 +261,33 @@ std::string DriverSession(int com, int flow, bool traced) {
   return seen + "| " + hw::testing::TakeSentBytes(com);
 }
 
+// Where the door waits, in bytes of the string it had sent: the caller acts halfway through a
+// buffer, when the door has just filled that buffer; a caller that does not read holds the door
+// once the wire holds what it did not read of that buffer and one more buffer besides.
+std::string HeldAt(const char* what, double buffers) {
+  return std::string(what) + " held at " + std::to_string(static_cast<std::size_t>(buffers * kWireBuffer)) + " ";
+}
+
 TEST(UartShortPath, ADriverSeesTheSameBusWithOrWithoutATrace) {
+  const std::string notReading = HeldAt("line", 2) + HeldAt("line", 2);  // a THRE wait, two turns
   const struct {
     int flow;
-    const char* midString;  // what the ring got and where the door waited, in the string's middle
+    std::string midString;  // what the ring got and where the door waited, in the string's middle
   } modes[] = {
-      {0, "[\x13] "},  // no flow control: XOFF is a key, CTS is not looked at
-      {1, "[] XOFF held at 16384 "},
-      {2, "[\x13] CTS held at 32768 "},
-      {3, "[] XOFF held at 16384 CTS held at 32768 "},
+      {0, "[\x13] " + notReading + HeldAt("line", 5) + HeldAt("line", 5)},  // XOFF is a key
+      {1, "[] " + HeldAt("XOFF", 1) + HeldAt("line", 5) + HeldAt("line", 5)},
+      {2, "[\x13] " + notReading + HeldAt("line", 4)},  // CTS: held at once
+      {3, "[] " + HeldAt("XOFF", 1) + HeldAt("line", 4)},
   };
-  const std::string dashes(3 * kWireBuffer, '-');
+  const std::string dashes(7 * kWireBuffer, '-');
   for (const auto& mode : modes)
     for (int com = 1; com <= 4; ++com) {
       SCOPED_TRACE("flow " + std::to_string(mode.flow) + ", COM" + std::to_string(com));
       const std::string general = DriverSession(com, mode.flow, true);
       EXPECT_EQ(DriverSession(com, mode.flow, false), general);
       EXPECT_NE(general.find("[ab]"), std::string::npos) << general.substr(0, 80);
-      EXPECT_NE(general.find("[c] " + std::string(mode.midString) + "33 [d]"), std::string::npos)
-          << general.substr(0, 120);
+      EXPECT_NE(general.find("[c] " + mode.midString + "97 [d]"), std::string::npos)
+          << general.substr(0, 160);
       EXPECT_NE(general.find("hello"), std::string::npos);
       EXPECT_NE(general.find("bye" + dashes + "!"), std::string::npos) << "the string went whole";
     }

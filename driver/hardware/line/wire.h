@@ -49,6 +49,7 @@ class Wire {
   bool CanTransmit() const { return send_.length < kWireTransmitCapacity; }
   void Transmit(std::uint8_t b);
   bool Drained() const { return send_.length == 0 && pendingPos_ == pending_.size(); }
+  std::size_t Unsent() const { return send_.length + pending_.size() - pendingPos_; }
   // Where the bus's short path appends THR bytes while the buffer has room to spare.
   WireSendEnd* SendEnd() { return &send_; }
   // Writes what it can without blocking; true when anything left the wire.

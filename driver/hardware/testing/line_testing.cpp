@@ -1,5 +1,6 @@
 // The memory wire of the tests: what the caller sends is handed straight to the wire, what the
 // door sends is kept until the test takes it.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -15,25 +16,36 @@ namespace {
 class MemoryTransport : public Transport {
  public:
   IoResult Read(std::uint8_t*, std::size_t) override { return {IoStatus::WouldBlock, 0}; }
+  // The caller reads up to its next planned act, acts, and goes on unless it stopped reading.
   IoResult Write(const std::uint8_t* bytes, std::size_t size) override {
-    sent.append(reinterpret_cast<const char*>(bytes), size);
-    reached += size;
-    // The caller acts on what reached it, as it reads; an act may plan the next one.
-    while (!acts.empty() && reached >= acts.front().first) {
-      std::function<void()> act = std::move(acts.front().second);
-      acts.erase(acts.begin());
-      act();
+    std::size_t taken = 0;
+    while (taken < size && !stalled) {
+      std::size_t chunk = size - taken;
+      if (!acts.empty() && acts.front().first > reached)
+        chunk = std::min(chunk, acts.front().first - reached);
+      sent.append(reinterpret_cast<const char*>(bytes) + taken, chunk);
+      reached += chunk;
+      taken += chunk;
+      while (!acts.empty() && reached >= acts.front().first) {
+        std::function<void()> act = std::move(acts.front().second);
+        acts.erase(acts.begin());
+        act();
+      }
     }
-    return {IoStatus::Done, size};
+    if (taken == 0) return {IoStatus::WouldBlock, 0};
+    return {IoStatus::Done, taken};
   }
   bool ReadModemLines(ModemInputs& lines) override {
+    if (ctsBackAtLook > 0 && --ctsBackAtLook == 0) modem.cts = true;
     lines = modem;
     return true;
   }
   std::string sent;
   std::size_t reached = 0;  // every byte that ever reached the caller
   std::vector<std::pair<std::size_t, std::function<void()>>> acts;  // in the order planned
+  bool stalled = false;     // the caller reads nothing
   ModemInputs modem;
+  int ctsBackAtLook = 0;    // CTS comes back at that look at the modem lines from now
 };
 
 class TraceTap : public BusTap {
@@ -84,18 +96,36 @@ std::string TakeSentBytes(int comNumber) {
   return sent;
 }
 
-void SetCallerCts(int comNumber, bool on) {
+void DropCallerCts(int comNumber, int looks) {
   Wire* wire = ComWire(comNumber);
   MemoryTransport* memory = MemoryOf(wire);
   if (!memory) return;
-  memory->modem.cts = on;
+  memory->modem.cts = false;
   wire->RefreshModemLines();
+  memory->ctsBackAtLook = looks;
   DeliverInterrupts();
 }
 
+void CallerStopsReading(int comNumber) {
+  if (MemoryTransport* memory = MemoryOf(ComWire(comNumber))) memory->stalled = true;
+}
+
+void CallerReadsAgain(int comNumber) {
+  if (MemoryTransport* memory = MemoryOf(ComWire(comNumber))) memory->stalled = false;
+}
+
 std::size_t BytesReachedCaller(int comNumber) {
-  MemoryTransport* memory = MemoryOf(ComWire(comNumber));
-  return memory ? memory->reached : 0;
+  Wire* wire = ComWire(comNumber);
+  MemoryTransport* memory = MemoryOf(wire);
+  if (!memory) return 0;
+  wire->Flush();
+  return memory->reached;
+}
+
+std::size_t BytesDoorSent(int comNumber) {
+  Wire* wire = ComWire(comNumber);
+  MemoryTransport* memory = MemoryOf(wire);
+  return memory ? memory->reached + wire->Unsent() : 0;
 }
 
 void WhenCallerHas(int comNumber, std::size_t bytes, std::function<void()> act) {

@@ -47,13 +47,20 @@ void AttachMemoryWire(int comNumber);
 void CallerSends(int comNumber, const std::string& bytes);  // bytes arriving from the caller
 std::string TakeSentBytes(int comNumber);                   // bytes the door sent, emptied
 void DropCarrier(int comNumber);
-// The caller's CTS (on when the wire is attached), as the UART's modem input sees it at once.
-void SetCallerCts(int comNumber, bool on);
-// Every byte that has reached the caller so far (bytes leave the wire's buffer when it fills,
-// before the machine sleeps, and when the test takes them).
+// The caller's CTS drops now, as the UART's modem input sees it at once, and comes back at the
+// door's `looks`-th look at the modem lines from now (the bus looks when a status read shows the
+// line not ready, and before the machine sleeps).
+void DropCallerCts(int comNumber, int looks);
+// The caller stops reading (the door's bytes back up in the wire) and reads again.
+void CallerStopsReading(int comNumber);
+void CallerReadsAgain(int comNumber);
+// Bytes that reached the caller so far, the wire's buffer written out first (bytes leave it when
+// it fills, before the machine sleeps, and when the test asks), and bytes the door has sent,
+// whether they reached the caller yet or not.
 std::size_t BytesReachedCaller(int comNumber);
+std::size_t BytesDoorSent(int comNumber);
 // Runs `act` once, as soon as `bytes` bytes have reached the caller: what a caller does on
-// reading that far, such as sending XOFF.
+// reading that far, such as sending XOFF. Acts are planned in the order they come.
 void WhenCallerHas(int comNumber, std::size_t bytes, std::function<void()> act);
 
 // Manual clock: it moves only when the test says, or when the machine idles (an idle sleep of t
