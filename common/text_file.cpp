@@ -4,6 +4,8 @@
 // second file beside it.
 #include "common/text_file.h"
 
+#include "common/log_append.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,18 +56,6 @@ int OpenRetryingInterrupts(const std::string& path, int flags) {
 // there.
 int CloseReporting(int fd) {
   if (close(fd) != 0 && errno != EINTR) return ErrorCodeFromErrno(errno);
-  return kErrNone;
-}
-
-int WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return ErrorCodeFromErrno(errno);
-    if (n == 0) return kErrDiskFull;
-    done += static_cast<std::size_t>(n);
-  }
   return kErrNone;
 }
 
@@ -167,28 +157,13 @@ int ReadTextLines(const std::string& path, std::vector<std::string>& lines, Line
   return code;
 }
 
-// One write for the whole record, so a record is never split by another writer's append.
-// A record is whole or not there: one cut short (a full disk, a file-size limit) is taken back.
-// A file whose last line has no ending gets one first, so the record starts a line of its own.
+// The log's own append (log_append.cpp) under the name found in any case. A missing log in a
+// missing directory is 76, as for every other file.
 int AppendTextLine(const std::string& path, const std::string& line) {
   const std::string found = FindFileAnyCase(path);
-  int fd = -1;
-  if (const int code = OpenRegularFile(found, O_RDWR | O_APPEND | O_CREAT, fd); code != kErrNone)
-    return code;
-  struct stat before {};
-  const bool sized = fstat(fd, &before) == 0;  // without a size nothing can be taken back
-  std::string record = line + "\r\n";
-  if (sized && before.st_size > 0) {
-    char last = kLf;
-    if (pread(fd, &last, 1, before.st_size - 1) == 1 && last != kLf && last != kCr) record.insert(0, "\r\n");
-  }
-  const int code = WriteAll(fd, record);
-  if (code != kErrNone && sized) {
-    const int ignored = ftruncate(fd, before.st_size);
-    (void)ignored;
-  }
-  const int closeCode = CloseReporting(fd);
-  return code != kErrNone ? code : closeCode;
+  const std::string record = line + "\r\n";
+  const int code = AppendRecordAt(AT_FDCWD, found.c_str(), record.data(), record.size());
+  return code == kErrFileNotFound ? OpenFailureCode(found, ENOENT) : code;
 }
 
 int TouchTextFile(const std::string& path) {

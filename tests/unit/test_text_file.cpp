@@ -99,6 +99,20 @@ TEST_F(TextFile, AnAppendStartsALineOfItsOwn) {
   EXPECT_EQ(ReadFile("LOG.ERR"), "cut short\r\nnext\r\n");
 }
 
+// A link to a log elsewhere is the sysop's choice and is followed; a link that points nowhere
+// must not make the door create a file wherever it points.
+TEST_F(TextFile, AppendFollowsALinkButCreatesNothingThroughADanglingOne) {
+  std::filesystem::create_directory("logs");
+  WriteFile("logs/board.err", "old\r\n");
+  std::filesystem::create_symlink("logs/board.err", "LINKED.ERR");
+  EXPECT_EQ(AppendTextLine("LINKED.ERR", "new"), 0);
+  EXPECT_EQ(ReadFile("logs/board.err"), "old\r\nnew\r\n");
+  std::filesystem::create_symlink("logs/made.err", "DANGLING.ERR");
+  EXPECT_EQ(AppendTextLine("DANGLING.ERR", "x"), kErrFileNotFound);
+  EXPECT_FALSE(std::filesystem::exists("logs/made.err"));
+  EXPECT_TRUE(std::filesystem::is_symlink("DANGLING.ERR"));
+}
+
 // A FIFO would hold the door at its open or its read; a device never ends. Neither is read,
 // written or created over, and nothing waits.
 TEST_F(TextFile, OnlyARegularFileIsReadOrWritten) {
