@@ -59,12 +59,15 @@ int CloseReporting(int fd) {
   return kErrNone;
 }
 
-// Splits a stream into lines at CR LF, LF or CR, keeping at most maxLineBytes of each. A CR at
-// the end of one chunk may be the first half of a CR LF whose LF comes with the next chunk.
+// Splits a stream into lines at CR LF, LF or CR, keeping at most maxLineBytes of each; in pieces,
+// a longer line is handed on in parts of maxLineBytes instead. A CR at the end of one chunk may
+// be the first half of a CR LF whose LF comes with the next chunk.
+enum class LongLines { Cut, InPieces };
+
 class LineSplitter {
  public:
-  LineSplitter(std::size_t maxLineBytes, const LineReceiver& take)
-      : maxLineBytes_(maxLineBytes), take_(take) {}
+  LineSplitter(std::size_t maxLineBytes, LongLines longLines, const LineReceiver& take)
+      : maxLineBytes_(maxLineBytes), longLines_(longLines), take_(take) {}
 
   // False once the receiver wants no more lines.
   bool Take(const char* bytes, std::size_t count) {
@@ -78,6 +81,10 @@ class LineSplitter {
       if (c == kCr || c == kLf) {
         if (!EndLine()) return false;
       } else {
+        // A full piece goes on only once more of its line follows: a line of exactly
+        // maxLineBytes is one piece, not a piece and an empty line.
+        if (current_.size() >= maxLineBytes_ && longLines_ == LongLines::InPieces && !EndLine())
+          return false;
         if (current_.size() < maxLineBytes_) current_ += c;
         open_ = true;
       }
@@ -99,6 +106,7 @@ class LineSplitter {
   }
 
   std::size_t maxLineBytes_;
+  LongLines longLines_;
   const LineReceiver& take_;
   std::string current_;
   bool open_ = false;
@@ -124,11 +132,14 @@ int OpenRegularFile(const std::string& path, int flags, int& fd) {
 
 }  // namespace
 
-int ForEachTextLine(const std::string& path, std::size_t maxLineBytes, const LineReceiver& take) {
+namespace {
+
+int SplitTextFile(const std::string& path, std::size_t maxLineBytes, LongLines longLines,
+                  const LineReceiver& take) {
   const std::string found = FindFileAnyCase(path);
   int fd = -1;
   if (const int code = OpenRegularFile(found, O_RDONLY, fd); code != kErrNone) return code;
-  LineSplitter splitter(maxLineBytes, take);
+  LineSplitter splitter(maxLineBytes, longLines, take);
   char buffer[64 * 1024];
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -145,6 +156,16 @@ int ForEachTextLine(const std::string& path, std::size_t maxLineBytes, const Lin
     if (!splitter.Take(buffer, static_cast<std::size_t>(n))) break;
   }
   return CloseReporting(fd);
+}
+
+}  // namespace
+
+int ForEachTextLine(const std::string& path, std::size_t maxLineBytes, const LineReceiver& take) {
+  return SplitTextFile(path, maxLineBytes, LongLines::Cut, take);
+}
+
+int ForEachTextPiece(const std::string& path, std::size_t pieceBytes, const LineReceiver& take) {
+  return SplitTextFile(path, pieceBytes == 0 ? 1 : pieceBytes, LongLines::InPieces, take);
 }
 
 int ReadTextLines(const std::string& path, std::vector<std::string>& lines, LineLimits limits) {

@@ -133,6 +133,34 @@ TEST_F(TextFile, ReadsNoMoreThanTheReaderKeeps) {
   EXPECT_EQ(lines, (Lines{"xxxxxxxxxx", "second"}));
 }
 
+// In pieces, a line longer than a piece comes as several; nothing is dropped and a line of
+// exactly a piece is not followed by an empty one.
+TEST_F(TextFile, LongLinesComeInPieces) {
+  const LineEndCase cases[] = {
+      {"shorter", "abc\r\n", {"abc"}},
+      {"exactly a piece", "abcd\r\nef", {"abcd", "ef"}},
+      {"two pieces and the rest", "abcdefghij\nk", {"abcd", "efgh", "ij", "k"}},
+      {"exactly two pieces, no end", "abcdefgh", {"abcd", "efgh"}},
+      {"empty lines kept", "\r\nabcde\r\r\n", {"", "abcd", "e", ""}},
+  };
+  for (const LineEndCase& c : cases) {
+    WriteFile("T.TXT", c.bytes);
+    Lines pieces;
+    EXPECT_EQ(ForEachTextPiece("T.TXT", 4, [&](const std::string& p) {
+      pieces.push_back(p);
+      return true;
+    }), 0) << c.name;
+    EXPECT_EQ(pieces, c.lines) << c.name;
+  }
+  WriteFile("T.TXT", "abcdefghij\r\n");
+  Lines first;
+  EXPECT_EQ(ForEachTextPiece("T.TXT", 4, [&](const std::string& p) {
+    first.push_back(p);
+    return false;
+  }), 0);
+  EXPECT_EQ(first, Lines{"abcd"}) << "the receiver stops the reading";
+}
+
 TEST_F(TextFile, TouchCreatesEmptyAndLeavesAnExistingFileAlone) {
   EXPECT_EQ(TouchTextFile("NEW.CFG"), 0);
   EXPECT_TRUE(std::filesystem::exists("NEW.CFG"));
