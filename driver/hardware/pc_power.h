@@ -55,6 +55,10 @@ void AttachStdioTerminalConsole();
 void TellSysopOnStderr(const std::string& text);
 std::string ConsoleDeviceName();  // "/dev/pts/3", or "none"
 void RecordInSystemLog(const std::string& text);  // syslog(3), LOG_USER, as "triwaves"
+// While listen: waits for its caller, a connection that closes before it has sent a byte (a port
+// scan, a reset) is no caller: the door goes on waiting, and `notice` gets a line saying so.
+using LineNotice = void (*)(const std::string& text);
+void SetLineNotice(LineNotice notice);
 // Why the last ConnectLine failed, in words ("listen:127.0.0.1:2323: Address already in use").
 std::string LineFailure();
 

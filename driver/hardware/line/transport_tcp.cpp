@@ -1,5 +1,6 @@
 // tcp:HOST:PORT connects to a socket the BBS listens on; listen:HOST:PORT waits for one caller
-// (to try the door without a BBS) and stops listening once it has one.
+// (to try the door without a BBS), passes over connections that close without a word, and stops
+// listening once it has its caller.
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -10,8 +11,11 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
+#include "driver/hardware/pc_clock.h"
 #include "driver/hardware/pc_power.h"
 #include "driver/hardware/machine/machine_loop.h"
 #include "driver/hardware/machine/signals.h"
@@ -73,15 +77,68 @@ int ConnectTo(addrinfo* list) {
   return -1;
 }
 
+LineNotice gLineNotice = nullptr;
+
+bool Ending() { return TerminationRequested() || HangupSignalled(); }
+
+// "192.0.2.7:50123" or "[2001:db8::7]:50123": who knocked, for the sysop.
+std::string PeerName(int fd) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  char host[NI_MAXHOST] = "?";
+  char port[NI_MAXSERV] = "?";
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host, port, sizeof port,
+                NI_NUMERICHOST | NI_NUMERICSERV);
+  const std::string name = host;
+  return (name.find(':') != std::string::npos ? "[" + name + "]" : name) + ":" + port;
+}
+
+// A port scan or a reset opens a connection and closes it at once, without a byte. Such a
+// connection is no caller: the door must not greet it, end for it, or write a lost carrier for the
+// drop file's caller. A connection is taken once it sends a byte (a telnet client's first
+// negotiation), or once it has stayed open, silent, for this long (a raw client waits for the
+// door to speak first).
+constexpr double kSilentCallerSeconds = 1.0;
+
+enum class Knock { Caller, Gone };
+
+Knock ProveConnection(int fd) {
+  const int source = AddPollSource(fd, POLLIN | POLLRDHUP, CallerKnocks, nullptr);
+  const double until = MonotonicSeconds() + kSilentCallerSeconds;
+  Knock knock = Knock::Caller;
+  for (;;) {
+    std::uint8_t byte = 0;
+    const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);  // the byte stays for the line
+    if (n > 0) break;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      knock = Knock::Gone;
+      break;
+    }
+    const double left = until - MonotonicSeconds();
+    if (left <= 0 || Ending()) break;
+    MachineSleep(left);
+  }
+  RemovePollSource(source);
+  return knock;
+}
+
 // Waits in the machine loop, so SIGTERM or SIGINT (the sysop giving up) still ends the wait.
 int AcceptOne(int server) {
   fcntl(server, F_SETFL, fcntl(server, F_GETFL) | O_NONBLOCK);
   int source = -1;
   int fd = -1;
   for (;;) {
-    fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
-    if (TerminationRequested() || HangupSignalled()) break;
+    fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) {
+      if (ProveConnection(fd) == Knock::Caller) break;
+      if (gLineNotice) gLineNotice(PeerName(fd) + " closed without a word: no caller, still waiting");
+      close(fd);
+      fd = -1;
+      continue;
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
+    if (Ending()) break;
     if (source < 0) source = AddPollSource(server, POLLIN, CallerKnocks, nullptr);
     MachineSleep(1.0);
   }
@@ -108,6 +165,8 @@ int AcceptOneOn(addrinfo* list) {
 }
 
 }  // namespace
+
+void SetLineNotice(LineNotice notice) { gLineNotice = notice; }
 
 std::unique_ptr<Transport> OpenTcpTransport(const std::string& hostPort, bool listening, std::string& error) {
   std::string host, port;
