@@ -4,8 +4,6 @@
 // second file beside it.
 #include "common/text_file.h"
 
-#include "common/log_append.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +13,8 @@
 #include <cerrno>
 #include <iterator>
 #include <utility>
+
+#include "common/log_append.h"
 
 namespace {
 
@@ -59,11 +59,12 @@ int CloseReporting(int fd) {
   return kErrNone;
 }
 
-// Splits a stream into lines at CR LF, LF or CR, keeping at most maxLineBytes of each; in pieces,
-// a longer line is handed on in parts of maxLineBytes instead. A CR at the end of one chunk may
-// be the first half of a CR LF whose LF comes with the next chunk.
+// What becomes of a line longer than a reader keeps: the rest dropped, or handed on in parts.
 enum class LongLines { Cut, InPieces };
 
+// Splits a stream into lines at CR LF, LF or CR, keeping at most maxLineBytes of each (or passing
+// a longer one on in pieces of maxLineBytes). A CR at the end of one chunk may be the first half
+// of a CR LF whose LF comes with the next chunk.
 class LineSplitter {
  public:
   LineSplitter(std::size_t maxLineBytes, LongLines longLines, const LineReceiver& take)
@@ -129,10 +130,6 @@ int OpenRegularFile(const std::string& path, int flags, int& fd) {
   }
   return kErrNone;
 }
-
-}  // namespace
-
-namespace {
 
 int SplitTextFile(const std::string& path, std::size_t maxLineBytes, LongLines longLines,
                   const LineReceiver& take) {
