@@ -40,6 +40,7 @@ int ConnectCallerLine(int comNumber, const std::string& hint, int irq) {
   if (error == 0) hw::AttachStdioConsoleBesideLine(hint);
   return error;
 }
+bool TakeNextCallerIfNoneYet() { return hw::ReplaceSilentCaller(gCallerCom); }
 void ShowConsoleOnStdio() { hw::AttachStdioConsole(); }
 void ShowConsoleForNotice() { hw::AttachStdioTerminalConsole(); }
 void TellSysop(const std::string& text) { hw::TellSysopOnStderr(text); }

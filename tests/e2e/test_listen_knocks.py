@@ -1,6 +1,6 @@
-"""listen: on a port anyone can reach: connections that open and close without a word (a port
-scan, a reset) come before the real caller, who must still be served, with no record of a caller
-lost for them."""
+"""listen: on a port anyone can reach: connections that close without a word before the title (a
+port scan, a reset, a banner grab) come before the real caller, who must still be served, with no
+record of a caller lost for them."""
 
 import socket
 import struct
@@ -43,7 +43,7 @@ def read_until(sock, text, timeout=10):
 
 
 class KnocksBeforeTheCaller(unittest.TestCase):
-    def test_a_scan_and_a_reset_are_no_caller_and_the_caller_after_them_is_served(self):
+    def test_a_scan_a_reset_and_a_banner_grab_are_no_caller_and_the_caller_is_served(self):
         with DoorDir() as d:
             d.write_door_sys(name="JOHN SMITH")
             port = free_port()
@@ -57,6 +57,10 @@ class KnocksBeforeTheCaller(unittest.TestCase):
                 reset.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                 reset.close()  # closed with a reset
                 door.wait_until(lambda: door.console.text().count(NOTICE) == 2, "the second notice")
+                grabber = connect_when_listening(port)
+                read_until(grabber, bytes([255]))  # the telnet greeting, after its silent second
+                grabber.close()  # what a banner grabber does, before the title comes
+                door.wait_until(lambda: door.console.text().count(NOTICE) == 3, "the third notice")
                 self.assertRegex(door.console.text(), r"127\.0\.0\.1:\d+ " + NOTICE)
                 caller = connect_when_listening(port)
                 self.addCleanup(caller.close)

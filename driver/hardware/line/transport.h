@@ -40,6 +40,13 @@ class Transport {
   // Restores terminal modes and descriptor flags and closes what this transport opened. Safe to
   // call more than once.
   virtual void Release() {}
+  // listen: only, before the door greets its caller: when this connection closed before it
+  // sent a byte, the next connection, waited for in its place (null, with `waitEnded`, when a
+  // signal ended that wait); else null, and the listening is over.
+  virtual std::unique_ptr<Transport> NextIfNoCaller(bool& waitEnded) {
+    waitEnded = false;
+    return nullptr;
+  }
 };
 
 // Opens the transport a line setting names (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT,

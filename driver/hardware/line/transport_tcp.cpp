@@ -94,6 +94,10 @@ std::string PeerName(int fd) {
   return (name.find(':') != std::string::npos ? "[" + name + "]" : name) + ":" + port;
 }
 
+void PassOver(const std::string& peer) {
+  if (gLineNotice) gLineNotice(peer + " closed without a word: no caller, still waiting");
+}
+
 // A port scan or a reset opens a connection and closes it at once, without a byte. Such a
 // connection is no caller: the door must not greet it, end for it, or write a lost carrier for the
 // drop file's caller. A connection is taken once it sends a byte (a telnet client's first
@@ -132,7 +136,7 @@ int AcceptOne(int server) {
     fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd >= 0) {
       if (ProveConnection(fd) == Knock::Caller) break;
-      if (gLineNotice) gLineNotice(PeerName(fd) + " closed without a word: no caller, still waiting");
+      PassOver(PeerName(fd));
       close(fd);
       fd = -1;
       continue;
@@ -147,19 +151,71 @@ int AcceptOne(int server) {
   return fd;
 }
 
-int AcceptOneOn(addrinfo* list) {
+// The connection listen: took, with the listening socket kept open until the door greets its
+// caller: a connection that closes before then without a byte (a scanner that waits for a
+// banner, then goes) is passed over for the next one.
+class ListenTransport : public FdTransport {
+ public:
+  ListenTransport(int fd, int server)
+      : FdTransport(fd, fd, true), server_(server), peer_(PeerName(fd)) {}
+  ~ListenTransport() override { CloseServer(); }
+
+  IoResult Read(std::uint8_t* buffer, std::size_t size) override {
+    const IoResult result = FdTransport::Read(buffer, size);
+    if (result.status == IoStatus::Done && result.bytes > 0) heard_ = true;
+    return result;
+  }
+
+  void Release() override {
+    CloseServer();
+    FdTransport::Release();
+  }
+
+  std::unique_ptr<Transport> NextIfNoCaller(bool& waitEnded) override {
+    waitEnded = false;
+    if (server_ < 0 || heard_ || !Gone()) {
+      CloseServer();
+      return nullptr;
+    }
+    const int server = server_;
+    server_ = -1;
+    PassOver(peer_);  // its descriptor closes with the line it was plugged into
+    const int fd = AcceptOne(server);
+    if (fd < 0) {
+      close(server);
+      waitEnded = Ending();
+      return nullptr;
+    }
+    NoDelay(fd);
+    return std::make_unique<ListenTransport>(fd, server);
+  }
+
+ private:
+  // Closed by the caller's side (an end of file or a reset), with nothing waiting to be read.
+  bool Gone() const {
+    std::uint8_t byte = 0;
+    const ssize_t n = recv(ReadFd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+  }
+
+  void CloseServer() {
+    if (server_ >= 0) close(server_);
+    server_ = -1;
+  }
+
+  int server_;
+  std::string peer_;  // named at the accept: a reset connection has no peer to ask any more
+  bool heard_ = false;
+};
+
+int Listen(addrinfo* list) {
   for (addrinfo* a = list; a; a = a->ai_next) {
     int server = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
     if (server < 0) continue;
     int on = 1;
     setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (bind(server, a->ai_addr, a->ai_addrlen) != 0 || listen(server, 1) != 0) {
-      close(server);
-      continue;
-    }
-    int fd = AcceptOne(server);
+    if (bind(server, a->ai_addr, a->ai_addrlen) == 0 && listen(server, 1) == 0) return server;
     close(server);
-    return fd;
   }
   return -1;
 }
@@ -184,7 +240,19 @@ std::unique_ptr<Transport> OpenTcpTransport(const std::string& hostPort, bool li
     error = hostPort + ": " + gai_strerror(status);
     return nullptr;
   }
-  int fd = listening ? AcceptOneOn(list) : ConnectTo(list);
+  if (listening) {
+    const int server = Listen(list);
+    freeaddrinfo(list);
+    const int fd = server < 0 ? -1 : AcceptOne(server);
+    if (fd < 0) {
+      error = hostPort + ": " + std::strerror(errno);
+      if (server >= 0) close(server);
+      return nullptr;
+    }
+    NoDelay(fd);
+    return std::make_unique<ListenTransport>(fd, server);
+  }
+  int fd = ConnectTo(list);
   freeaddrinfo(list);
   if (fd < 0) {
     error = hostPort + ": " + std::strerror(errno);
