@@ -105,7 +105,7 @@ void PassOver(const std::string& peer) {
 // door to speak first).
 constexpr double kSilentCallerSeconds = 1.0;
 
-enum class Knock { Caller, Gone };
+enum class Knock { Caller, Gone, WaitEnded };
 
 Knock ProveConnection(int fd) {
   const int source = AddPollSource(fd, POLLIN | POLLRDHUP, CallerKnocks, nullptr);
@@ -119,8 +119,12 @@ Knock ProveConnection(int fd) {
       knock = Knock::Gone;
       break;
     }
+    if (Ending()) {
+      knock = Knock::WaitEnded;
+      break;
+    }
     const double left = until - MonotonicSeconds();
-    if (left <= 0 || Ending()) break;
+    if (left <= 0) break;
     MachineSleep(left);
   }
   RemovePollSource(source);
@@ -135,10 +139,12 @@ int AcceptOne(int server) {
   for (;;) {
     fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd >= 0) {
-      if (ProveConnection(fd) == Knock::Caller) break;
-      PassOver(PeerName(fd));
+      const Knock knock = ProveConnection(fd);
+      if (knock == Knock::Caller) break;
+      if (knock == Knock::Gone) PassOver(PeerName(fd));
       close(fd);
       fd = -1;
+      if (knock == Knock::WaitEnded) break;
       continue;
     }
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
