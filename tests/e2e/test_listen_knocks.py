@@ -42,8 +42,18 @@ def read_until(sock, text, timeout=10):
     return got
 
 
+def read_until_closed(sock, timeout=10):
+    sock.settimeout(timeout)
+    got = b""
+    while True:
+        chunk = sock.recv(65536)
+        if not chunk:
+            return got
+        got += chunk
+
+
 class KnocksBeforeTheCaller(unittest.TestCase):
-    def test_a_scan_a_reset_and_a_banner_grab_are_no_caller_and_the_caller_is_served(self):
+    def test_knocks_that_go_without_a_word_are_no_caller_and_the_caller_is_served(self):
         with DoorDir() as d:
             d.write_door_sys(name="JOHN SMITH")
             port = free_port()
@@ -57,10 +67,16 @@ class KnocksBeforeTheCaller(unittest.TestCase):
                 reset.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                 reset.close()  # closed with a reset
                 door.wait_until(lambda: door.console.text().count(NOTICE) == 2, "the second notice")
+                quiet = connect_when_listening(port)
+                time.sleep(0.3)  # a knock that waits a moment in silence, then goes
+                quiet.shutdown(socket.SHUT_WR)
+                self.assertEqual(read_until_closed(quiet), b"", "nothing is sent to a knock")
+                quiet.close()
+                door.wait_until(lambda: door.console.text().count(NOTICE) == 3, "the third notice")
                 grabber = connect_when_listening(port)
                 read_until(grabber, bytes([255]))  # the telnet greeting, after its silent second
                 grabber.close()  # what a banner grabber does, before the title comes
-                door.wait_until(lambda: door.console.text().count(NOTICE) == 3, "the third notice")
+                door.wait_until(lambda: door.console.text().count(NOTICE) == 4, "the fourth notice")
                 self.assertRegex(door.console.text(), r"127\.0\.0\.1:\d+ " + NOTICE)
                 caller = connect_when_listening(port)
                 self.addCleanup(caller.close)

@@ -130,10 +130,16 @@ int ConnectLine(int comNumber, const std::string& hint) {
 bool ReplaceSilentCaller(int comNumber) {
   Wire* wire = ComWire(comNumber);
   if (!wire) return false;
-  bool waitEnded = false;
-  std::unique_ptr<Transport> next = wire->TheTransport()->NextIfNoCaller(waitEnded);
-  if (waitEnded) PowerOff(0);  // the sysop gave up the wait, as at the first one
-  if (!next) return false;
+  const int server = wire->TheTransport()->ListenerIfNoCaller();
+  if (server < 0) return false;
+  UnplugWire(comNumber);  // the knock's connection is closed now, not when the next one comes
+  std::unique_ptr<Transport> next = ListenAgain(server);
+  // The sysop gave up the wait, as at the first one.
+  if (!next && (TerminationSignalled() || HangupSignalled())) PowerOff(0);
+  if (!next) {
+    gLineFailure = "listen: the wait for the next caller failed";
+    return false;  // no wire: the carrier is gone, and the door closes as for any lost caller
+  }
   PlugWire(comNumber,
            std::make_unique<Wire>(std::move(next), gWireTelnet[static_cast<std::size_t>(comNumber - 1)]));
   return true;

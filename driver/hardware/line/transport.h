@@ -41,17 +41,18 @@ class Transport {
   // call more than once.
   virtual void Release() {}
   // listen: only, before the door greets its caller: when this connection closed before it
-  // sent a byte, the next connection, waited for in its place (null, with `waitEnded`, when a
-  // signal ended that wait); else null, and the listening is over.
-  virtual std::unique_ptr<Transport> NextIfNoCaller(bool& waitEnded) {
-    waitEnded = false;
-    return nullptr;
-  }
+  // sent a byte, hands over the listening socket, to wait on for the next one (ListenAgain);
+  // else -1, and the listening is over.
+  virtual int ListenerIfNoCaller() { return -1; }
 };
 
 // Opens the transport a line setting names (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT,
 // a device path). Null when it cannot be opened; `error` then says why, for the sysop.
 std::unique_ptr<Transport> OpenTransport(const std::string& setting, std::string& error);
+// The next caller on a listening socket a listen: transport handed over (ListenerIfNoCaller);
+// null when the wait ended (a termination request, a hang-up, a failed accept), the socket then
+// closed.
+std::unique_ptr<Transport> ListenAgain(int server);
 // Whether the setting's transport carries telnet unless TRIWAVES_TELNET=0.
 bool LineSpeaksTelnet(const std::string& setting);
 

@@ -177,23 +177,15 @@ class ListenTransport : public FdTransport {
     FdTransport::Release();
   }
 
-  std::unique_ptr<Transport> NextIfNoCaller(bool& waitEnded) override {
-    waitEnded = false;
+  int ListenerIfNoCaller() override {
     if (server_ < 0 || heard_ || !Gone()) {
       CloseServer();
-      return nullptr;
+      return -1;
     }
+    PassOver(peer_);
     const int server = server_;
     server_ = -1;
-    PassOver(peer_);  // its descriptor closes with the line it was plugged into
-    const int fd = AcceptOne(server);
-    if (fd < 0) {
-      close(server);
-      waitEnded = Ending();
-      return nullptr;
-    }
-    NoDelay(fd);
-    return std::make_unique<ListenTransport>(fd, server);
+    return server;
   }
 
  private:
@@ -229,6 +221,16 @@ int Listen(addrinfo* list) {
 }  // namespace
 
 void SetLineNotice(LineNotice notice) { gLineNotice = notice; }
+
+std::unique_ptr<Transport> ListenAgain(int server) {
+  const int fd = AcceptOne(server);
+  if (fd < 0) {
+    close(server);
+    return nullptr;
+  }
+  NoDelay(fd);
+  return std::make_unique<ListenTransport>(fd, server);
+}
 
 std::unique_ptr<Transport> OpenTcpTransport(const std::string& hostPort, bool listening, std::string& error) {
   std::string host, port;
