@@ -1,12 +1,29 @@
 // The command line as the BBS or the sysop gives it.
 #include "session/command_line.h"
 
+#include <unistd.h>
+
 #include "common/plain_text.h"
+
+namespace {
+
+// Only words starting with "--" are options. A word with a single "-" is an option mistyped
+// ("-h") unless a file of that name is there: the door would take it for a drop file's path.
+bool MistypedOption(const std::string& path) {
+  return !path.empty() && path[0] == '-' && path.rfind("--", 0) != 0 && access(path.c_str(), F_OK) != 0;
+}
+
+}  // namespace
 
 CommandLine ReadCommandLine(const std::vector<std::string>& words) {
   CommandLine line;
   for (std::size_t i = 0; i < words.size(); ++i) line.text += (i > 0 ? " " : "") + words[i];
   const std::string first = TrimSpaces(line.text, " \t");
+  if (MistypedOption(first)) {
+    line.action = CommandLineAction::UsageError;
+    line.text = first.substr(0, first.find_first_of(" \t"));
+    return line;
+  }
   if (first.rfind("--", 0) != 0) return line;
   const std::string option = first.substr(0, first.find_first_of(" \t"));
   if (option == "--help") {
@@ -39,10 +56,10 @@ std::string UsageText(const std::string& program) {
          "  TRIWAVES_CLOCK    testing aid: YYYY-MM-DDTHH:MM:SS[xRATE]\n"
          "\n"
          "Files, in the door directory:\n"
-         "  TRIWAVES.cfg      the configuration (created empty when missing)\n"
+         "  TRIWAVES.cfg      the configuration (created empty when missing); only read\n"
          "  TRIWAVES.INS      the instructions the I menu item shows\n"
          "  TRIWAVES.ERR      one line appended per fatal error, lost carrier or notice\n"
          "\n"
          "Exit status: 0 after every session, whatever happened in it; 2 for an unknown\n"
-         "option. See triwaves(1).\n";
+         "option (a word starting with \"-\" that names no file). See triwaves(1).\n";
 }

@@ -9,7 +9,7 @@ enum class CommandLineAction {
   RunDoor,      // the words joined are the drop file's path (or LOCAL)
   ShowHelp,     // --help
   ShowVersion,  // --version
-  UsageError,   // any other word starting with "--"
+  UsageError,   // any other word starting with "--", or with "-" and naming no file
 };
 
 struct CommandLine {

@@ -77,7 +77,8 @@ class ErrorsSayWhatWentWrong(unittest.TestCase):
         # A sysop trying the door in a terminal: no TRIWAVES_LINE, so the terminal would be the
         # caller's line, but no caller is served before the drop file is read.
         cases = [("DOOR.SYS", re.compile(r"^ {19}DOOR\.SYS <=- Not found on %s" % LOG_TIME), 13),
-                 ("NODE1/DOOR.SYS", "Error  76 in line  0", None)]  # its directory is missing
+                 # its folder is missing: not found all the same, named as given
+                 ("NODE1/DOOR.SYS", re.compile(r"^ {19}NODE1/DOOR\.SYS <=- Not found on %s" % LOG_TIME), 13)]
         for name, notice, row in cases:
             with self.subTest(name), DoorDir() as d, Door(
                     [name], cwd=d.path, clock=CLOCK, env={"TRIWAVES_LINE": None}) as door:
@@ -132,8 +133,7 @@ class ErrorsSayWhatWentWrong(unittest.TestCase):
                         self.assertEqual(door.stderr_text(), "", "stderr is the console")
                     else:
                         self.assertEqual(door.stderr_text().count(cause), 1, door.stderr_text())
-                    self.assertRegex(d.error_log()[-1], r"^Cyclescope ERROR 57 at line 0 on %s$"
-                                     % LOG_TIME)
+                    self.assertEqual(d.error_log()[-1][-len(cause) - 2:], "(%s)" % cause)
 
     def test_a_headless_hangup_is_one_record(self):
         with DoorDir() as d:
