@@ -55,7 +55,10 @@ bool Connected(int fd) {
   RemovePollSource(source);
   int error = 0;
   socklen_t length = sizeof error;
-  return done && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+  if (!done) error = ETIMEDOUT;
+  else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+  errno = error;  // what the connection ended with (a refusal), for the sysop's message
+  return error == 0;
 }
 
 int ConnectTo(addrinfo* list) {
@@ -109,10 +112,28 @@ int AcceptOneOn(addrinfo* list) {
 
 }  // namespace
 
+// A port of digits outside 1-65535 would be taken modulo 65536 by the resolver: the door would
+// say it waits on one port and listen on another. A service name ("telnet") is the resolver's.
+std::string PortProblem(const std::string& port) {
+  if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos) return "";
+  if (port.size() <= 5 && std::stol(port) >= 1 && std::stol(port) <= 65535) return "";
+  return "port " + port + " is outside 1-65535";
+}
+
+std::string TcpSettingProblem(const std::string& hostPort) {
+  std::string host, port;
+  if (!SplitHostPort(hostPort, host, port)) return "not HOST:PORT";
+  return PortProblem(port);
+}
+
 std::unique_ptr<Transport> OpenTcpTransport(const std::string& hostPort, bool listening, std::string& error) {
   std::string host, port;
   if (!SplitHostPort(hostPort, host, port)) {
     error = "not HOST:PORT: " + hostPort;
+    return nullptr;
+  }
+  if (const std::string problem = PortProblem(port); !problem.empty()) {
+    error = hostPort + ": " + problem;
     return nullptr;
   }
   addrinfo hints{};
