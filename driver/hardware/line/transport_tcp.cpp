@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "driver/hardware/console.h"
 #include "driver/hardware/pc_power.h"
 #include "driver/hardware/machine/machine_loop.h"
 #include "driver/hardware/machine/signals.h"
@@ -76,7 +77,16 @@ int ConnectTo(addrinfo* list) {
   return -1;
 }
 
-// Waits in the machine loop, so SIGTERM or SIGINT (the sysop giving up) still ends the wait.
+// The console is raw, so Ctrl-C reaches the door as a key, not as SIGINT: it, Esc and F10 are
+// the sysop giving up on the wait. Other keys before a caller is there mean nothing.
+bool SysopEndsTheWait() {
+  for (std::string key = KeyboardPoll(); !key.empty(); key = KeyboardPoll())
+    if (key == "\x03" || key == "\x1b" || key == std::string("\0\x44", 2)) return true;
+  return false;
+}
+
+// Waits in the machine loop, so SIGTERM or SIGINT (the sysop giving up) still ends the wait, as
+// do the sysop's keys; the door then ends as if never started.
 int AcceptOne(int server) {
   fcntl(server, F_SETFL, fcntl(server, F_GETFL) | O_NONBLOCK);
   int source = -1;
@@ -85,6 +95,11 @@ int AcceptOne(int server) {
     fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
     if (TerminationRequested() || HangupSignalled()) break;
+    if (SysopEndsTheWait()) {
+      if (source >= 0) RemovePollSource(source);
+      close(server);
+      PowerOff(0);
+    }
     if (source < 0) source = AddPollSource(server, POLLIN, CallerKnocks, nullptr);
     MachineSleep(1.0);
   }
