@@ -60,6 +60,7 @@ std::string UsageText(const std::string& program) {
          "  TRIWAVES.INS      the instructions the I menu item shows\n"
          "  TRIWAVES.ERR      one line appended per fatal error, lost carrier or notice\n"
          "\n"
-         "Exit status: 0 after every session, whatever happened in it; 2 for an unknown\n"
-         "option (a word starting with \"-\" that names no file). See triwaves(1).\n";
+         "Exit status: 0 after every session, whatever happened in it; 2 for a usage\n"
+         "error: an unknown option (a word starting with \"-\" that names no file), or a\n"
+         "TRIWAVES_LINE that can never be opened. See triwaves(1).\n";
 }
