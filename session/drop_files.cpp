@@ -2,6 +2,7 @@
 // and the time allowance the caller leaves with.
 #include "session/drop_files.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "session/closing.h"
 #include "session/drop_file_rules.h"
 #include "session/session_state.h"
+#include "terminal/colour_output.h"
 #include "terminal/error_handler.h"
 
 namespace {
@@ -38,18 +40,23 @@ const std::string& DropPathGiven() {
 
 std::string DropFileOnDisk() { return FindFileAnyCase(DropPathGiven()); }
 
-// The notice is shown once, on row 13; the way out goes on below it. Its cause, in words, ends
-// the record and stderr's line.
+// The notice is shown once, on row 13, and its cause in words on the row below it (a long path
+// may take the notice over more than one row); the way out goes on below that. The cause also
+// ends the record and stderr's line.
 [[noreturn]] void EndWithNotice(const std::string& notice, const std::string& cause, int column,
                                 int attribute) {
+  constexpr int kNoticeRow = 13;
+  constexpr int kColumns = 80;
   ShowConsoleForNotice();
   const std::string told = notice + " (" + cause + ")";
   TellSysop(told);
   Session.OutText = notice;
-  WriteAt(13, column, Session.OutText, attribute);
+  WriteAt(kNoticeRow, column, Session.OutText, attribute);
+  const int lastRow = kNoticeRow + (column - 1 + static_cast<int>(notice.size()) - 1) / kColumns;
   Session.OutText = told;
   AppendErrorLog(Session.BaseName);
-  LocalLocate(14, 1);
+  LocalLocate(std::min(lastRow + 1, 24), 1);
+  NewLine("(" + cause + ")");
   Session.OutText.clear();
   Shutdown(Session.OutText);
 }

@@ -307,6 +307,7 @@ TEST_F(DropFileTest, MissingOrOneLineFileEndsTheDoorWithTheNotFoundNotice) {
     EXPECT_EQ(hw::testing::ScreenRowText(13).substr(19, notice.size()), notice);
     EXPECT_EQ(hw::testing::ScreenAttribute(13, 20), 4);
     EXPECT_EQ(RowsShowing("<=- Not found"), 1);
+    EXPECT_EQ(hw::testing::ScreenRowText(14).substr(0, c.cause.size() + 2), "(" + c.cause + ")");
     EXPECT_EQ(fs::exists("node1.sys"), c.create) << "a drop file is never created";
   }
 }
@@ -322,6 +323,7 @@ TEST_F(DropFileTest, UnknownNameEndsTheDoorWithTheProperDoorFileNotice) {
                                  "SFDOORS.DAT)\r\n");
   EXPECT_EQ(hw::testing::ScreenRowText(13).substr(9, notice.size()), notice);
   EXPECT_EQ(hw::testing::ScreenAttribute(13, 10), 71);
+  EXPECT_EQ(hw::testing::ScreenRowText(14).substr(0, 22), "(USERINFO.TXT is none ");
   EXPECT_EQ(Caller(10), "JOHN SMITH") << "the lines were read before the kind was decided";
 }
 
