@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-
 #include "driver/hardware/console.h"
 #include "driver/hardware/pc_clock.h"
 #include "driver/clock.h"

@@ -166,9 +166,15 @@ void ReadConfig() {
     }
     Session.LocalOnly = 1;
     NewLine("");
-    PrintBrightWhite(missing ? "Config file not found" : "Config file has fewer than three settings");
-    NewLine("");
-    PrintBrightWhite(missing ? "Looked for " + Setting(ConfigPath) + " in " + CurrentDirectory() : std::string(where));
+    if (missing) {
+      PrintBrightWhite("Config file not found");
+      NewLine("");
+      PrintBrightWhite("Looked for " + Setting(ConfigPath) + " in " + CurrentDirectory());
+    } else {
+      PrintBrightWhite("Config file has fewer than three settings");
+      NewLine("");
+      PrintBrightWhite(std::string(where));
+    }
     NewLine("");
   } else {
     TellUnknownKeys();

@@ -125,8 +125,6 @@ int AcceptOneOn(addrinfo* list) {
   return -1;
 }
 
-}  // namespace
-
 // A port of digits outside 1-65535 would be taken modulo 65536 by the resolver: the door would
 // say it waits on one port and listen on another. A service name ("telnet") is the resolver's.
 std::string PortProblem(const std::string& port) {
@@ -134,6 +132,8 @@ std::string PortProblem(const std::string& port) {
   if (port.size() <= 5 && std::stol(port) >= 1 && std::stol(port) <= 65535) return "";
   return "port " + port + " is outside 1-65535";
 }
+
+}  // namespace
 
 std::string TcpSettingProblem(const std::string& hostPort) {
   std::string host, port;
