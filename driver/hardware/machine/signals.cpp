@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "driver/hardware/console_socket.h"
 #include "driver/hardware/machine/clock_control.h"
 #include "driver/hardware/console/console_terminal.h"
 #include "driver/hardware/line/line_hardware.h"
@@ -131,6 +132,7 @@ void AppendCrashRecord(int signal) {
 void OnCrash(int signal) {
   RestoreConsoleTerminalSignalSafe();
   RestoreLinesSignalSafe();  // a terminal used as the caller's line gets its modes back too
+  RemoveConsoleSocketSignalSafe();
   AppendCrashRecord(signal);
   raise(signal);  // the handler was reset to the default on entry: this ends the process
 }
