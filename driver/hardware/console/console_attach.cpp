@@ -122,7 +122,7 @@ std::vector<RunningDoor> FindRunningDoors(std::string& problem) {
       door.path = folder + "/" + entry->d_name;
       const int fd = ConnectToSocket(door.path);
       if (fd < 0) {
-        if (errno == ECONNREFUSED && SocketIsStale(door.path, pid)) unlink(door.path.c_str());
+        if (errno == ECONNREFUSED && SocketIsStale(door.path)) unlink(door.path.c_str());
         if (errno == EACCES) problem = door.path + ": " + std::strerror(errno);
         continue;
       }

@@ -207,26 +207,30 @@ void RemoveStaleSockets(const std::string& folder) {
     pid_t pid = 0;
     if (!ReadSocketFileName(entry->d_name, node, pid)) continue;
     const std::string path = folder + "/" + entry->d_name;
-    if (pid == getpid() || SocketIsStale(path, pid)) unlink(path.c_str());
+    if (pid == getpid() || SocketIsStale(path)) unlink(path.c_str());
   }
   closedir(dir);
 }
 
+// Bound and listening under a name of its own first, then renamed: a socket under a door's
+// name that refuses a connection is always a dead door's.
 bool Listen(const std::string& folder, std::string& why) {
   const std::string path = folder + "/" + SocketFileName(gSocket.node, getpid());
+  const std::string unready = path + ".new";
   sockaddr_un address;
-  if (!SocketAddress(path, address)) {
+  if (!SocketAddress(unready, address)) {
     why = path + ": name too long";
     return false;
   }
+  unlink(unready.c_str());
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   // Mode 0600 from the start: the socket never exists with a wider one.
   const mode_t mask = umask(0177);
   const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   umask(mask);
-  if (!bound || listen(fd, 4) != 0) {
+  if (!bound || listen(fd, 4) != 0 || rename(unready.c_str(), path.c_str()) != 0) {
     why = path + ": " + std::strerror(errno);
-    if (bound) unlink(path.c_str());
+    if (bound) unlink(unready.c_str());
     if (fd >= 0) close(fd);
     return false;
   }

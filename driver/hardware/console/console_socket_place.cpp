@@ -2,7 +2,6 @@
 #include "driver/hardware/console/console_socket_place.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,16 +10,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace hw {
 namespace {
 
 constexpr const char* kLocalFolder = "TRIWAVES.run";
 constexpr std::size_t kLongestNode = 6;
-// A socket refused this long after it was made is no door's, even when its process id is
-// alive again: a door listens the moment it has bound.
-constexpr time_t kStaleAfterSeconds = 60;
 
 bool AllDigits(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
@@ -120,16 +115,13 @@ int ConnectToSocket(const std::string& path) {
   return fd;
 }
 
-bool SocketIsStale(const std::string& path, pid_t pid) {
+bool SocketIsStale(const std::string& path) {
   const int fd = ConnectToSocket(path);
   if (fd >= 0) {
     close(fd);
     return false;
   }
-  if (errno != ECONNREFUSED) return false;
-  if (kill(pid, 0) != 0 && errno == ESRCH) return true;
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 && std::time(nullptr) - st.st_mtime > kStaleAfterSeconds;
+  return errno == ECONNREFUSED;
 }
 
 }  // namespace hw

@@ -26,9 +26,9 @@ std::string SocketFileName(const std::string& node, pid_t pid);
 bool ReadSocketFileName(const std::string& name, std::string& node, pid_t& pid);
 std::string SafeNode(const std::string& node);
 
-// A socket nobody listens on any more whose door is gone (or that was left long ago, under a
-// process id used again since). Such a socket is removed by whoever finds it.
-bool SocketIsStale(const std::string& path, pid_t pid);
+// A socket nobody listens on: its door was killed. (A door's socket gets its name only once it
+// listens.) Such a socket is removed by whoever finds it.
+bool SocketIsStale(const std::string& path);
 
 // A connected stream socket to `path` (non-blocking), or -1 with errno set.
 int ConnectToSocket(const std::string& path);
