@@ -275,6 +275,38 @@ class ListAndAttach(unittest.TestCase):
                 a.wait_for(text)
 
 
+class ToolsWithoutADoor(unittest.TestCase):
+    CASES = [
+        # words, exit status, stdout, what stderr holds
+        (["--list"], 0, "No door is running.\n", ""),
+        (["--attach"], 1, "", "triwaves: no door is running\n"),
+        (["--attach", "3"], 1, "", "triwaves: no door is running\n"),
+        (["--attach", "1", "2"], 2, "", "unknown option --attach"),
+        (["--list", "now"], 2, "", "unknown option --list"),
+    ]
+
+    def test_the_tools_say_so(self):
+        for words, status, out, err in self.CASES:
+            with self.subTest(words), DoorDir(config=False, instructions=False) as d:
+                run = run_tool(words, d.path)
+                self.assertEqual((run.returncode, run.stdout), (status, out), run)
+                self.assertIn(err, run.stderr)
+                self.assertEqual(os.listdir(d.path), [], "no file created")
+
+    def test_attach_needs_a_terminal(self):
+        h = HeadlessDoor(self, to_menu=False)
+        h.wait_listed("headless")
+        run = run_tool(["--attach"], h.dir.path)
+        self.assertEqual(run.returncode, 1, run)
+        self.assertIn("--attach needs a terminal", run.stderr)
+        h.wait_listed("headless")
+
+    def test_help_names_the_tools(self):
+        text = run_tool(["--help"], "/").stdout
+        for word in ("--list", "--attach [NODE|PID]", "Ctrl-]", "TRIWAVES.run/", "XDG_RUNTIME_DIR"):
+            self.assertIn(word, text)
+
+
 class TheCallerNoticesNothing(unittest.TestCase):
     def test_a_graph_byte_for_byte_as_without_a_sysop_even_with_a_stalled_terminal(self):
         alone = HeadlessDoor(self)
