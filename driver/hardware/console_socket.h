@@ -17,7 +17,9 @@ using DoorFactsReader = DoorFacts (*)();
 // A door without a console opens its socket, named after `node` and the process, under
 // $XDG_RUNTIME_DIR/triwaves when that is set, else in TRIWAVES.run beside the door's files.
 // Sockets left by doors that were killed are removed. Returns why none was opened, or nothing.
+// A door whose console goes away later opens it then (OfferConsoleSocketWhenHeadless).
 std::string OpenConsoleSocket(const std::string& node, DoorFactsReader facts);
+std::string OfferConsoleSocketWhenHeadless();
 // The attached tool is told that the door ended; the socket is removed.
 void CloseConsoleSocket();
 void RemoveConsoleSocketSignalSafe();  // for a crash

@@ -247,6 +247,21 @@ class ListAndAttach(unittest.TestCase):
         h.caller.enter()
         h.door.wait_for("HOW TO USE THIS BIORHYTHM DOOR", where="caller")
 
+    def test_a_console_that_goes_away_leaves_the_door_reachable(self):
+        with DoorDir() as d:
+            d.write_door_sys(name="JOHN SMITH")
+            with Door(["DOOR.SYS"], cwd=d.path, caller="fd", clock=CLOCK) as door:
+                door.wait_for("Press [Enter] to continue...", where="caller")
+                door.wait_for("Press [Enter] to continue...", where="console")
+                self.assertEqual(listed(d.path), [], "a door with a console offers no socket")
+                door.close_console()
+                door.wait_until(lambda: [r[4] for r in listed(d.path)] == ["headless"],
+                                "the door listed once its console is gone")
+                a = Attached(door, d.path)
+                self.addCleanup(a.close)
+                a.wait_until(lambda: a.screen.contains("Press [Enter] to continue...")
+                             and a.screen.contains("Time left"), "the whole screen")
+
     def test_which_door_to_attach(self):
         runtime = tempfile.mkdtemp(prefix="triwaves-xdg-")
         self.addCleanup(shutil.rmtree, runtime, True)
@@ -415,10 +430,15 @@ class OnlyTheDoorsUser(unittest.TestCase):
         where = os.path.join(h.dir.path, FOLDER)
         (name,) = os.listdir(where)
         socket_path = os.path.join(where, name)
-        connect = ("import socket; s = socket.socket(socket.AF_UNIX); s.connect(%r); "
-                   "s.sendall(b'LIST\\n')\n"
-                   "try: print(repr(s.recv(100)))\n"
-                   "except ConnectionResetError: print(repr(b''))" % socket_path)
+        # What a client gets: nothing at all, however the door's end goes away.
+        connect = ("import socket\n"
+                   "s = socket.socket(socket.AF_UNIX)\n"
+                   "s.connect(%r)\n"
+                   "try:\n"
+                   "    s.sendall(b'LIST\\n')\n"
+                   "    print(repr(s.recv(100)))\n"
+                   "except (ConnectionResetError, BrokenPipeError):\n"
+                   "    print(repr(b''))\n" % socket_path)
         as_nobody = as_user(nobody, ["/usr/bin/python3", "-c", connect])
 
         run = subprocess.run(as_nobody, capture_output=True, text=True, timeout=DEFAULT_TIMEOUT)

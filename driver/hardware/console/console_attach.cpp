@@ -179,7 +179,15 @@ void CatchSignals() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-enum class Ending { Detached, DoorEnded, Lost, Left };
+enum class Ending { Detached, DoorEnded, Lost };
+
+// The tool is told to go (its terminal closed, a signal): the door takes the end of the
+// request as a detach, and answers once it has given the terminal back.
+Ending LeaveAttached(int fd) {
+  shutdown(fd, SHUT_WR);
+  const std::string answer = ReadLine(fd);
+  return answer == kDoorEnded ? Ending::DoorEnded : Ending::Detached;
+}
 
 // Waits while the door has the terminal: resizes go to the door; a hang-up or a signal to
 // leave closes the socket, which the door takes as a detach.
@@ -199,7 +207,7 @@ Ending StayAttached(int fd) {
           ssize_t ignored = send(fd, &kResized, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
           (void)ignored;
         } else {
-          return Ending::Left;
+          return LeaveAttached(fd);
         }
       }
     }
@@ -248,7 +256,6 @@ int Attach(const RunningDoor& door) {
   if (haveModes) tcsetattr(STDIN_FILENO, TCSANOW, &saved);  // the door did so too, unless killed
   switch (ending) {
     case Ending::Detached:
-    case Ending::Left:
       Say("detached from " + Named(door) + ", which goes on without a console");
       return 0;
     case Ending::DoorEnded:

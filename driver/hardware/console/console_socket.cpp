@@ -39,6 +39,7 @@ struct Request {
 struct ConsoleSocket {
   int listenFd = -1, listenId = 0;
   int folderFd = -1;  // the socket is removed through it: no path to resolve at a crash
+  bool offered = false;  // a caller's session: the socket opens whenever the door is headless
   std::string node;
   DoorFactsReader facts = nullptr;
   double openedAt = 0;
@@ -92,7 +93,8 @@ void EndConsoleConnection(const char* farewell) {
 
 void ConsoleUnplugged() { EndConsoleConnection(kDetached); }
 
-// From the attached tool: a byte per resize; its end (the tool gone) unplugs the terminal.
+// From the attached tool: a byte per resize; its end (the tool gone) unplugs the terminal, and
+// the tool, if it still listens, hears so once the terminal is restored.
 void ConsoleToolReady(void*, short revents) {
   char bytes[64];
   const ssize_t n = recv(gSocket.consoleFd, bytes, sizeof bytes, MSG_DONTWAIT);
@@ -102,8 +104,8 @@ void ConsoleToolReady(void*, short revents) {
     return;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN) && !(revents & (POLLHUP | POLLERR))) return;
-  EndConsoleConnection(nullptr);
   UnplugConsoleTerminal();
+  EndConsoleConnection(kDetached);
   NoteActivity();
 }
 
@@ -244,16 +246,23 @@ void RemoveAtExit() { RemoveSocketFile(); }
 }  // namespace
 
 std::string OpenConsoleSocket(const std::string& node, DoorFactsReader facts) {
-  if (gSocket.listenFd >= 0 || ConsoleTerminalAttached() || KeyboardPresent()) return "";
-  const std::string folder = DoorSocketFolder();
-  std::string why;
-  if (!MakePrivateFolder(folder, why)) return "no sysop socket: " + why;
+  gSocket.offered = true;
   gSocket.node = SafeNode(node);
   gSocket.facts = facts;
   gSocket.openedAt = MonotonicSeconds();
+  return OfferConsoleSocketWhenHeadless();
+}
+
+std::string OfferConsoleSocketWhenHeadless() {
+  if (!gSocket.offered || gSocket.listenFd >= 0 || ConsoleTerminalAttached() || KeyboardPresent()) return "";
+  const std::string folder = DoorSocketFolder();
+  std::string why;
+  if (!MakePrivateFolder(folder, why)) return "no sysop socket: " + why;
   RemoveStaleSockets(folder);
   const std::string name = SocketFileName(gSocket.node, getpid());
-  std::memcpy(gSocketName, name.c_str(), std::min(name.size() + 1, sizeof gSocketName - 1));
+  const std::size_t size = std::min(name.size(), sizeof gSocketName - 1);
+  std::memcpy(gSocketName, name.data(), size);
+  gSocketName[size] = '\0';
   if (gSocket.folderFd < 0) gSocket.folderFd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   gCrashFolderFd = gSocket.folderFd;
   static bool registered = false;

@@ -60,10 +60,11 @@ void OnEventSignal(int signal) {
 
 // SIGHUP is a lost carrier (a BBS's way to say so, or the caller's terminal gone), unless it came
 // because the sysop closed the console's terminal: then the door goes on without a console and
-// serves its caller to the end.
+// serves its caller to the end, reachable through its socket.
 void HangupArrived() {
   if (ConsoleTerminalHungUp()) {
     DetachConsoleTerminal();
+    OfferConsoleSocketWhenHeadless();  // the sysop can attach again from another terminal
     return;
   }
   CarrierHangup();
