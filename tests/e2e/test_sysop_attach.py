@@ -229,6 +229,8 @@ class ListAndAttach(unittest.TestCase):
         a.resize(100, 30)
         a.screen.feed(b"\x1b[2J")
         a.wait_until(lambda: a.screen.contains("Time left"), "the screen drawn again after a resize")
+        self.assertIsNone(a.proc.poll(), "still attached")
+        h.wait_listed("attached")
 
         # The detach key: terminal restored, the door headless, the caller served on.
         a.type(DETACH)
