@@ -264,6 +264,26 @@ class ListAndAttach(unittest.TestCase):
                 a.wait_until(lambda: a.screen.contains("Press [Enter] to continue...")
                              and a.screen.contains("Time left"), "the whole screen")
 
+    def test_the_node_as_the_drop_file_names_it(self):
+        cases = [
+            # drop file, written with the door's line, node listed
+            ("DOOR.SYS", lambda d, door: d.write_door_sys(node=7), "7"),
+            ("DOOR32.SYS", lambda d, door: d.write_door32(handle=door.caller_fd, node=12), "12"),
+            ("CALLINFO.BBS", lambda d, door: d.write_callinfo(), "1"),
+            ("DOOR.SYS, a node that is no number", lambda d, door: d.write_door_sys(node="../x"), "0"),
+        ]
+        for name, write_drop, node in cases:
+            with self.subTest(name), DoorDir() as d:
+                door = Door([], cwd=d.path, caller="fd", console=False, clock=CLOCK, start=False,
+                            line_env=not name.startswith("DOOR32"))
+                with door:
+                    door.args = [write_drop(d, door)]
+                    door.start()
+                    door.wait_until(lambda: len(listed(d.path)) == 1, "the door listed")
+                    self.assertEqual(listed(d.path)[0][:2], [node, str(door.pid)])
+                    self.assertEqual(os.listdir(os.path.join(d.path, FOLDER)),
+                                     ["node%s.%d.sock" % (node, door.pid)])
+
     def test_which_door_to_attach(self):
         runtime = tempfile.mkdtemp(prefix="triwaves-xdg-")
         self.addCleanup(shutil.rmtree, runtime, True)

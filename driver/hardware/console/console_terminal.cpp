@@ -17,7 +17,6 @@
 #include "driver/hardware/console/console_output.h"
 #include "driver/hardware/console/console_render.h"
 #include "driver/hardware/console/keyboard_input.h"
-#include "driver/hardware/console/screen_memory.h"
 #include "driver/hardware/machine/machine_loop.h"
 
 namespace hw {
@@ -136,10 +135,7 @@ void UnplugConsoleTerminal() {
   // The terminal is handed back as a shell expects it, without waiting long for one that
   // stalls: the caller's line is not served meanwhile.
   constexpr double kUnplugDrainSeconds = 0.25;
-  if (!ConsoleOutputBacklogged()) {
-    ConsoleRender();
-    if (!ConsoleOutputBacklogged()) WriteToConsoleTerminal(LeaveTerminal(ScreenFrame{CopyOfPage(), TeletypeCursor()}, gTerminal.size));
-  }
+  RenderFinalFrame(kUnplugDrainSeconds);
   DetachConsoleTerminal(kUnplugDrainSeconds);
   RepaintAll();  // whoever plugs in next sees everything
   unplugged();
