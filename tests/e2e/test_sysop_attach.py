@@ -10,6 +10,7 @@ import pwd
 import select
 import shutil
 import signal
+import socket
 import stat
 import struct
 import subprocess
@@ -443,6 +444,39 @@ class OnlyTheDoorsUser(unittest.TestCase):
             self.assertEqual(os.listdir(os.path.join(d.path, FOLDER)), [])
             self.assertTrue(any("can be entered by other users" in line for line in d.error_log()),
                             d.error_log())
+
+    def test_requests_that_are_no_tools_are_closed_and_the_door_goes_on(self):
+        h = HeadlessDoor(self)
+        (name,) = os.listdir(os.path.join(h.dir.path, FOLDER))
+        path = os.path.join(h.dir.path, FOLDER, name)
+        pipe_r, pipe_w = os.pipe()
+        self.addCleanup(os.close, pipe_r)
+        self.addCleanup(os.close, pipe_w)
+        cases = [
+            # what is sent, descriptors along with it, the door's answer
+            (b"HELLO\n", [], b""),
+            (b"LIST" * 100, [], b""),
+            (b"ATTACH\n", [], b"NOTTY\n"),
+            (b"ATTACH\n", [pipe_r, pipe_w], b"NOTTY\n"),
+        ]
+        for data, fds, answer in cases:
+            with self.subTest(data=data[:8], fds=len(fds)):
+                s = socket.socket(socket.AF_UNIX)
+                s.connect(path)
+                s.settimeout(DEFAULT_TIMEOUT)
+                got = b""
+                try:
+                    socket.send_fds(s, [data], fds) if fds else s.sendall(data)
+                    while chunk := s.recv(100):
+                        got += chunk
+                except (ConnectionResetError, BrokenPipeError):
+                    pass
+                s.close()
+                self.assertEqual(got, answer)
+        self.assertEqual(listed(h.dir.path)[0][4], "headless")
+        h.caller.send(b"I")
+        h.caller.enter()
+        h.door.wait_for("HOW TO USE THIS BIORHYTHM DOOR", where="caller")
 
     @unittest.skipUnless(os.geteuid() == 0, "needs root to run a client as another user")
     def test_another_user_cannot_connect(self):

@@ -200,7 +200,8 @@ void RemoveSocketFile() {
   if (gCrashFolderFd >= 0 && gSocketName[0]) unlinkat(gCrashFolderFd, gSocketName, 0);
 }
 
-// Sockets of doors that were killed: nobody would remove them else.
+// Sockets of doors that were killed: nobody would remove them else. Only those whose process is
+// gone are tried, so a door starting beside many others wakes none of them.
 void RemoveStaleSockets(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;
@@ -209,7 +210,7 @@ void RemoveStaleSockets(const std::string& folder) {
     pid_t pid = 0;
     if (!ReadSocketFileName(entry->d_name, node, pid)) continue;
     const std::string path = folder + "/" + entry->d_name;
-    if (pid == getpid() || SocketIsStale(path)) unlink(path.c_str());
+    if (pid == getpid() || (ProcessGone(pid) && SocketIsStale(path))) unlink(path.c_str());
   }
   closedir(dir);
 }

@@ -2,12 +2,14 @@
 #include "driver/hardware/console/console_socket_place.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -113,6 +115,22 @@ int ConnectToSocket(const std::string& path) {
     return -1;
   }
   return fd;
+}
+
+bool ProcessGone(pid_t pid) {
+  if (kill(pid, 0) != 0) return errno == ESRCH;
+  // A door killed but not yet waited for by its parent is a zombie, still "alive" to kill(2).
+  char name[32];
+  std::snprintf(name, sizeof name, "/proc/%ld/stat", static_cast<long>(pid));
+  const int fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[256];
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  const char* end = std::strrchr(text, ')');  // the command's name may hold anything
+  return end && end[1] == ' ' && end[2] == 'Z';
 }
 
 bool SocketIsStale(const std::string& path) {

@@ -26,6 +26,8 @@ std::string SocketFileName(const std::string& node, pid_t pid);
 bool ReadSocketFileName(const std::string& name, std::string& node, pid_t& pid);
 std::string SafeNode(const std::string& node);
 
+// The process has ended (or is a zombie nobody has waited for yet).
+bool ProcessGone(pid_t pid);
 // A socket nobody listens on: its door was killed. (A door's socket gets its name only once it
 // listens.) Such a socket is removed by whoever finds it.
 bool SocketIsStale(const std::string& path);
