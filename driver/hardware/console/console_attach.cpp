@@ -122,8 +122,9 @@ std::vector<RunningDoor> FindRunningDoors(std::string& problem) {
       door.path = folder + "/" + entry->d_name;
       const int fd = ConnectToSocket(door.path);
       if (fd < 0) {
-        if (errno == ECONNREFUSED && SocketIsStale(door.path)) unlink(door.path.c_str());
-        if (errno == EACCES) problem = door.path + ": " + std::strerror(errno);
+        const int error = errno;
+        if (error == ECONNREFUSED && SocketIsStale(door.path)) unlink(door.path.c_str());
+        if (error == EACCES) problem = door.path + ": " + std::strerror(error);
         continue;
       }
       const bool answered = SendRequest(fd, kListRequest, -1) && ReadListLine(ReadLine(fd), door);
@@ -274,8 +275,9 @@ int ListRunningDoors() {
   const std::vector<RunningDoor> doors = FindRunningDoors(problem);
   if (!problem.empty()) Say(problem);
   if (doors.empty()) {
+    if (!problem.empty()) return 1;  // not "none": some could not be looked at
     std::fputs("No door is running.\n", stdout);
-    return problem.empty() ? 0 : 1;
+    return 0;
   }
   std::fputs(Table(doors).c_str(), stdout);
   return 0;
