@@ -501,7 +501,7 @@ class OnlyTheDoorsUser(unittest.TestCase):
         self.assertNotEqual(run.returncode, 0)
         self.assertIn("PermissionError", run.stderr)
         tool = run_tool(["--list"], h.dir.path, user=nobody)
-        self.assertEqual(tool.returncode, 1, tool)
+        self.assertEqual((tool.returncode, tool.stdout), (1, ""), tool)
         self.assertIn("Permission denied", tool.stderr)
 
         # With the folder and the socket opened to all, the peer's credentials still refuse.
