@@ -191,7 +191,7 @@ Ending LeaveAttached(int fd) {
 }
 
 // Waits while the door has the terminal: resizes go to the door; a hang-up or a signal to
-// leave closes the socket, which the door takes as a detach.
+// leave ends the request (LeaveAttached).
 Ending StayAttached(int fd) {
   std::string said;
   for (;;) {
@@ -239,6 +239,7 @@ int Attach(const RunningDoor& door) {
   if (terminalFd < 0 || fd < 0) {
     Say(Named(door) + ": " + std::strerror(errno));
     if (terminalFd >= 0) close(terminalFd);
+    if (fd >= 0) close(fd);
     return 1;
   }
   CatchSignals();
