@@ -19,7 +19,7 @@ import termios
 import time
 import unittest
 
-from harness import BINARY, ESC, F7, Door, DoorDir
+from harness import BINARY, ESC, F7, F10, Door, DoorDir
 from caller import DEFAULT_TIMEOUT
 from screen import Screen
 
@@ -390,16 +390,40 @@ class TheCallerNoticesNothing(unittest.TestCase):
 
 class TheDoorEnds(unittest.TestCase):
     def test_the_door_ending_while_attached_shows_its_closing_lines(self):
-        h = HeadlessDoor(self)
-        a = h.attach()
-        a.wait_for("Selection -=>")
-        h.caller.send(b"Q")
-        h.caller.enter()
-        self.assertEqual(h.door.wait_exit(), 0)
-        self.assertEqual(a.wait_exit(), 0)
-        a.wait_for("Returning to")
-        self.assertTrue(a.restored(), "the terminal's modes restored")
-        self.assertEqual(os.listdir(os.path.join(h.dir.path, FOLDER)), [], "the socket removed")
+        def caller_quits(h, a):
+            h.caller.send(b"Q")
+            h.caller.enter()
+
+        def sysop_presses_f10(h, a):
+            a.type(F10)
+
+        for end in (caller_quits, sysop_presses_f10):
+            with self.subTest(end.__name__):
+                h = HeadlessDoor(self)
+                a = h.attach()
+                a.wait_for("Selection -=>")
+                end(h, a)
+                self.assertEqual(h.door.wait_exit(), 0)
+                self.assertEqual(a.wait_exit(), 0)
+                a.wait_for("Returning to")
+                self.assertTrue(a.restored(), "the terminal's modes restored")
+                self.assertEqual(os.listdir(os.path.join(h.dir.path, FOLDER)), [],
+                                 "the socket removed")
+
+    def test_every_other_way_out_removes_the_socket(self):
+        ways = [
+            ("the caller hangs up", lambda h: h.caller.hangup()),
+            ("SIGTERM", lambda h: os.kill(h.door.pid, signal.SIGTERM)),
+            ("SIGHUP", lambda h: os.kill(h.door.pid, signal.SIGHUP)),
+            ("a crash (SIGQUIT)", lambda h: os.kill(h.door.pid, signal.SIGQUIT)),
+        ]
+        for name, way_out in ways:
+            with self.subTest(name):
+                h = HeadlessDoor(self)
+                self.assertEqual(len(os.listdir(os.path.join(h.dir.path, FOLDER))), 1)
+                way_out(h)
+                h.door.wait_exit()
+                self.assertEqual(os.listdir(os.path.join(h.dir.path, FOLDER)), [])
 
     def test_a_door_killed_leaves_a_socket_the_next_door_on_the_node_removes(self):
         with DoorDir() as d:
