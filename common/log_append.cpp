@@ -55,7 +55,7 @@ bool LockExclusive(int fd) {
 
 // The line end that starts the record on a line of its own, when the file's last line has none
 // (a sysop's edit); at most two pieces, written as one.
-int WriteRecord(int fd, bool startLine, const char* record, std::size_t size) {
+int WriteRecord(int fd, bool startLine, const char* record, std::size_t size, int& err) {
   static const char kLineEnd[] = "\r\n";
   iovec pieces[2] = {{const_cast<char*>(kLineEnd), startLine ? 2u : 0u},
                      {const_cast<char*>(record), size}};
@@ -63,8 +63,14 @@ int WriteRecord(int fd, bool startLine, const char* record, std::size_t size) {
   while (first < 2) {
     const ssize_t n = writev(fd, pieces + first, 2 - first);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return ErrorCodeFromErrno(errno);
-    if (n == 0) return kErrDiskFull;
+    if (n < 0) {
+      err = errno;
+      return ErrorCodeFromErrno(err);
+    }
+    if (n == 0) {
+      err = ENOSPC;
+      return kErrDiskFull;
+    }
     std::size_t done = static_cast<std::size_t>(n);
     while (first < 2 && done >= pieces[first].iov_len) {
       done -= pieces[first].iov_len;
@@ -86,11 +92,15 @@ bool LastLineOpen(int fd, off_t size) {
 
 }  // namespace
 
-int AppendRecordAt(int directory, const char* name, const char* record, std::size_t size) {
+int AppendRecordAt(int directory, const char* name, const char* record, std::size_t size, int& err) {
+  err = 0;
   struct stat found {};
   if (fstatat(directory, name, &found, 0) == 0 && !S_ISREG(found.st_mode)) return kErrPathFileAccess;
   const int fd = OpenLog(directory, name);
-  if (fd < 0) return ErrorCodeFromErrno(errno);
+  if (fd < 0) {
+    err = errno;
+    return ErrorCodeFromErrno(err);
+  }
   struct stat before {};
   if (fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
     close(fd);
@@ -102,13 +112,16 @@ int AppendRecordAt(int directory, const char* name, const char* record, std::siz
   const bool ownLock = locked && gLockHeldHere == 0;
   if (ownLock) gLockHeldHere = 1;
   if (locked && fstat(fd, &before) != 0) before.st_size = -1;  // what the others left, now final
-  int code = WriteRecord(fd, LastLineOpen(fd, before.st_size), record, size);
+  int code = WriteRecord(fd, LastLineOpen(fd, before.st_size), record, size, err);
   // A record cut short (a full disk, a file-size limit) is taken back: whole or not there.
   if (code != kErrNone && locked && before.st_size >= 0) {
     const int ignored = ftruncate(fd, before.st_size);
     (void)ignored;
   }
-  if (close(fd) != 0 && errno != EINTR && code == kErrNone) code = ErrorCodeFromErrno(errno);
+  if (close(fd) != 0 && errno != EINTR && code == kErrNone) {
+    err = errno;
+    code = ErrorCodeFromErrno(err);
+  }
   if (ownLock) gLockHeldHere = 0;
   return code;
 }

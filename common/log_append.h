@@ -10,5 +10,6 @@
 // which every node holds for its own append, so no node sees or removes another's record half
 // written. The file is created when missing, but never through a symbolic link that points
 // nowhere; a link to an existing file is followed. Only a regular file is written. Returns 0
-// or a run-time error code. System calls only, so a crash handler may call it.
-int AppendRecordAt(int directory, const char* name, const char* record, std::size_t size);
+// or a run-time error code, with the failing call's errno in `err` (0 when the file is no regular
+// file). System calls only, so a crash handler may call it.
+int AppendRecordAt(int directory, const char* name, const char* record, std::size_t size, int& err);

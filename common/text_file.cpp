@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -21,6 +22,18 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr int kCreateMode = 0644;
+
+std::string gLastFailure;
+
+// Every failure below is also kept in words, the file named as the door was given it.
+int Failed(const std::string& path, int code, const std::string& reason) {
+  gLastFailure = path + ": " + reason;
+  return code;
+}
+
+int FailedWithErrno(const std::string& path, int code, int err) {
+  return Failed(path, code, err != 0 ? std::strerror(err) : "failed");
+}
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -54,8 +67,8 @@ int OpenRetryingInterrupts(const std::string& path, int flags) {
 
 // Closes and reports the close's own failure too: on some file systems a full disk shows only
 // there.
-int CloseReporting(int fd) {
-  if (close(fd) != 0 && errno != EINTR) return ErrorCodeFromErrno(errno);
+int CloseReporting(const std::string& path, int fd) {
+  if (close(fd) != 0 && errno != EINTR) return FailedWithErrno(path, ErrorCodeFromErrno(errno), errno);
   return kErrNone;
 }
 
@@ -117,16 +130,24 @@ class LineSplitter {
 // Only a regular file is the door's: a FIFO would hold the door at its open or its read, a
 // device (a link to /dev/zero) never ends. The open never blocks, and the check is made on what
 // was opened.
+int NotRegular(const std::string& path, const struct stat& st) {
+  return Failed(path, kErrPathFileAccess, S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file");
+}
+
 int OpenRegularFile(const std::string& path, int flags, int& fd) {
+  gLastFailure.clear();
   struct stat before {};
-  if (stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) return kErrPathFileAccess;
+  if (stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) return NotRegular(path, before);
   fd = OpenRetryingInterrupts(path, flags | O_NONBLOCK);
-  if (fd < 0) return OpenFailureCode(path, errno);
+  if (fd < 0) {
+    const int err = errno;
+    return FailedWithErrno(path, OpenFailureCode(path, err), err);
+  }
   struct stat opened {};
   if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
     close(fd);
     fd = -1;
-    return kErrPathFileAccess;
+    return NotRegular(path, opened);
   }
   return kErrNone;
 }
@@ -142,9 +163,9 @@ int SplitTextFile(const std::string& path, std::size_t maxLineBytes, LongLines l
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      const int code = ErrorCodeFromErrno(errno);
+      const int err = errno;
       close(fd);
-      return code;
+      return FailedWithErrno(found, ErrorCodeFromErrno(err), err);
     }
     if (n == 0) {
       splitter.Finish();
@@ -152,7 +173,7 @@ int SplitTextFile(const std::string& path, std::size_t maxLineBytes, LongLines l
     }
     if (!splitter.Take(buffer, static_cast<std::size_t>(n))) break;
   }
-  return CloseReporting(fd);
+  return CloseReporting(found, fd);
 }
 
 }  // namespace
@@ -175,13 +196,20 @@ int ReadTextLines(const std::string& path, std::vector<std::string>& lines, Line
   return code;
 }
 
-// The log's own append (log_append.cpp) under the name found in any case. A missing log in a
-// missing directory is 76, as for every other file.
+// The log's own append (log_append.cpp) under the name found in any case; a failure is kept in
+// words as every other file's. A missing log in a missing directory is 76, as for every file.
 int AppendTextLine(const std::string& path, const std::string& line) {
   const std::string found = FindFileAnyCase(path);
+  gLastFailure.clear();
   const std::string record = line + "\r\n";
-  const int code = AppendRecordAt(AT_FDCWD, found.c_str(), record.data(), record.size());
-  return code == kErrFileNotFound ? OpenFailureCode(found, ENOENT) : code;
+  int err = 0;
+  const int code = AppendRecordAt(AT_FDCWD, found.c_str(), record.data(), record.size(), err);
+  if (code == kErrNone) return code;
+  struct stat st {};
+  if (err == 0 && stat(found.c_str(), &st) == 0) return NotRegular(found, st);
+  if (err == ENOENT && lstat(found.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    return Failed(found, code, "is a symbolic link to nothing: no log is made there");
+  return FailedWithErrno(found, code == kErrFileNotFound ? OpenFailureCode(found, err) : code, err);
 }
 
 int TouchTextFile(const std::string& path) {
@@ -189,7 +217,17 @@ int TouchTextFile(const std::string& path) {
   int fd = -1;
   if (const int code = OpenRegularFile(found, O_WRONLY | O_APPEND | O_CREAT, fd); code != kErrNone)
     return code;
-  return CloseReporting(fd);
+  return CloseReporting(found, fd);
+}
+
+std::string LastFileFailure() { return gLastFailure; }
+
+int CheckReadable(const std::string& path) {
+  int fd = -1;
+  if (const int code = OpenRegularFile(FindFileAnyCase(path), O_RDONLY, fd); code != kErrNone)
+    return code;
+  close(fd);
+  return kErrNone;
 }
 
 // Among several spellings of the same name the alphabetically first wins, so the choice does not

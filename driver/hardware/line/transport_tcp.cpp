@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "driver/hardware/console.h"
 #include "driver/hardware/pc_clock.h"
 #include "driver/hardware/pc_power.h"
 #include "driver/hardware/machine/machine_loop.h"
@@ -59,7 +60,10 @@ bool Connected(int fd) {
   RemovePollSource(source);
   int error = 0;
   socklen_t length = sizeof error;
-  return done && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+  if (!done) error = ETIMEDOUT;
+  else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+  errno = error;  // what the connection ended with (a refusal), for the sysop's message
+  return error == 0;
 }
 
 int ConnectTo(addrinfo* list) {
@@ -80,6 +84,14 @@ int ConnectTo(addrinfo* list) {
 LineNotice gLineNotice = nullptr;
 
 bool Ending() { return TerminationRequested() || HangupSignalled(); }
+
+// The console is raw, so Ctrl-C reaches the door as a key, not as SIGINT: it, Esc and F10 are
+// the sysop giving up on the wait. Other keys before a caller is there mean nothing.
+bool SysopEndsTheWait() {
+  for (std::string key = KeyboardPoll(); !key.empty(); key = KeyboardPoll())
+    if (key == "\x03" || key == "\x1b" || key == std::string("\0\x44", 2)) return true;
+  return false;
+}
 
 // "192.0.2.7:50123" or "[2001:db8::7]:50123": who knocked, for the sysop.
 std::string PeerName(int fd) {
@@ -105,7 +117,7 @@ void PassOver(const std::string& peer) {
 // door to speak first).
 constexpr double kSilentCallerSeconds = 1.0;
 
-enum class Knock { Caller, Gone, WaitEnded };
+enum class Knock { Caller, Gone, WaitEnded, SysopLeft };
 
 Knock ProveConnection(int fd) {
   const int source = AddPollSource(fd, POLLIN | POLLRDHUP, CallerKnocks, nullptr);
@@ -123,6 +135,10 @@ Knock ProveConnection(int fd) {
       knock = Knock::WaitEnded;
       break;
     }
+    if (SysopEndsTheWait()) {
+      knock = Knock::SysopLeft;
+      break;
+    }
     const double left = until - MonotonicSeconds();
     if (left <= 0) break;
     MachineSleep(left);
@@ -131,24 +147,32 @@ Knock ProveConnection(int fd) {
   return knock;
 }
 
-// Waits in the machine loop, so SIGTERM or SIGINT (the sysop giving up) still ends the wait.
+// Waits in the machine loop, so SIGTERM or SIGINT (the sysop giving up) still ends the wait, as
+// do the sysop's keys; the door then ends as if never started.
 int AcceptOne(int server) {
   fcntl(server, F_SETFL, fcntl(server, F_GETFL) | O_NONBLOCK);
   int source = -1;
   int fd = -1;
   for (;;) {
     fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    Knock knock = Knock::Caller;
     if (fd >= 0) {
-      const Knock knock = ProveConnection(fd);
+      knock = ProveConnection(fd);
       if (knock == Knock::Caller) break;
       if (knock == Knock::Gone) PassOver(PeerName(fd));
       close(fd);
       fd = -1;
       if (knock == Knock::WaitEnded) break;
-      continue;
+    } else {
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
+      if (Ending()) break;
     }
-    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
-    if (Ending()) break;
+    if (knock == Knock::SysopLeft || SysopEndsTheWait()) {
+      if (source >= 0) RemovePollSource(source);
+      close(server);
+      PowerOff(0);
+    }
+    if (knock == Knock::Gone) continue;  // the next one may be waiting already
     if (source < 0) source = AddPollSource(server, POLLIN, CallerKnocks, nullptr);
     MachineSleep(1.0);
   }
@@ -218,7 +242,21 @@ int Listen(addrinfo* list) {
   return -1;
 }
 
+// A port of digits outside 1-65535 would be taken modulo 65536 by the resolver: the door would
+// say it waits on one port and listen on another. A service name ("telnet") is the resolver's.
+std::string PortProblem(const std::string& port) {
+  if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos) return "";
+  if (port.size() <= 5 && std::stol(port) >= 1 && std::stol(port) <= 65535) return "";
+  return "port " + port + " is outside 1-65535";
+}
+
 }  // namespace
+
+std::string TcpSettingProblem(const std::string& hostPort) {
+  std::string host, port;
+  if (!SplitHostPort(hostPort, host, port)) return "not HOST:PORT";
+  return PortProblem(port);
+}
 
 void SetLineNotice(LineNotice notice) { gLineNotice = notice; }
 
@@ -236,6 +274,10 @@ std::unique_ptr<Transport> OpenTcpTransport(const std::string& hostPort, bool li
   std::string host, port;
   if (!SplitHostPort(hostPort, host, port)) {
     error = "not HOST:PORT: " + hostPort;
+    return nullptr;
+  }
+  if (const std::string problem = PortProblem(port); !problem.empty()) {
+    error = hostPort + ": " + problem;
     return nullptr;
   }
   addrinfo hints{};

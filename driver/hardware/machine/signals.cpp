@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "common/log_append.h"
+#include "driver/hardware/console_socket.h"
 #include "driver/hardware/machine/clock_control.h"
 #include "driver/hardware/console/console_terminal.h"
 #include "driver/hardware/line/line_hardware.h"
@@ -59,10 +60,11 @@ void OnEventSignal(int signal) {
 
 // SIGHUP is a lost carrier (a BBS's way to say so, or the caller's terminal gone), unless it came
 // because the sysop closed the console's terminal: then the door goes on without a console and
-// serves its caller to the end.
+// serves its caller to the end, reachable through its socket.
 void HangupArrived() {
   if (ConsoleTerminalHungUp()) {
     DetachConsoleTerminal();
+    OfferConsoleSocketWhenHeadless();  // the sysop can attach again from another terminal
     return;
   }
   CarrierHangup();
@@ -118,12 +120,14 @@ void AppendCrashRecord(int signal) {
   if (gLogDirectory < 0) return;
   // Under the log's lock like every other record, so it neither tears nor is cut off by a node
   // that takes back a failed write.
-  AppendRecordAt(gLogDirectory, gErrorLogName, line.text, line.size);
+  int ignored = 0;
+  AppendRecordAt(gLogDirectory, gErrorLogName, line.text, line.size, ignored);
 }
 
 void OnCrash(int signal) {
   RestoreConsoleTerminalSignalSafe();
   RestoreLinesSignalSafe();  // a terminal used as the caller's line gets its modes back too
+  RemoveConsoleSocketSignalSafe();
   AppendCrashRecord(signal);
   raise(signal);  // the handler was reset to the default on entry: this ends the process
 }
