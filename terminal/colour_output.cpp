@@ -9,6 +9,7 @@
 #include "driver/local_console.h"
 #include "driver/serial_port.h"
 #include "session/session_state.h"
+#include "terminal/colour_output_line_feed.h"
 #include "terminal/hot_keys.h"
 
 namespace {
@@ -63,6 +64,12 @@ class RemoteBytes {
   bool wasInUse_;
 };
 
+// Every byte for the caller goes this way.
+void SendToCaller(std::string& bytes) {
+  BlackBeforeLineFeeds(bytes);
+  SendString(bytes);
+}
+
 // The local screen gets the bytes as they are: the console shows every byte but CR as a glyph.
 // `sgr` is the colour sequence's parameters: AnsiAttr, or a fixed colour's own (which a fixed
 // colour print would have put in AnsiAttr only to clear it again).
@@ -80,7 +87,7 @@ void ColourPrintNow(std::string& text, int foreground, int background, std::stri
       remote += 'm';
     }
     remote += text;
-    SendString(remote);
+    SendToCaller(remote);
   }
   Session.RemotePrefix.clear();
   Session.AnsiAttr.clear();
@@ -149,12 +156,18 @@ void MoveCursor(int row, int column) {
 void SendAnsi(std::string& parameters) {
   ServiceHotKeys();
   parameters = std::string(1, kEsc) + "[" + parameters;
-  if (CallerConnected()) SendString(parameters);
+  if (CallerConnected()) {
+    std::string bytes = parameters;
+    SendToCaller(bytes);
+  }
 }
 
 void EraseLastChar() {
   ServiceHotKeys();
-  if (CallerConnected()) SendString("\b \b");
+  if (CallerConnected()) {
+    std::string bytes = "\b \b";
+    SendToCaller(bytes);
+  }
   LocalEraseBack();
 }
 
