@@ -1,71 +1,65 @@
 #include "terminal/colour_output_line_feed.h"
 
-#include <algorithm>
-#include <string_view>
-
 #include "session/session_state.h"
 
 namespace {
 
 constexpr char kEsc = '\x1b';
 constexpr char kLf = '\n';
-constexpr std::string_view kBlack = "40";
+// A background is the SGR number that set it: 0 the terminal's own (black on a caller's
+// screen), 40..47 and 100..107 the sixteen of the PC.
+constexpr int kOwn = 0, kBlack = 40;
 
-// A background is kept as the SGR parameter that set it: "" the terminal's own (black on a
-// caller's screen), "44" blue. The door's colours are the sixteen of the PC.
-bool IsBlack(std::string_view background) { return background.empty() || background == kBlack; }
+bool IsBlack(int background) { return background == kOwn || background == kBlack; }
 
-bool SameOnScreen(std::string_view a, std::string_view b) { return a == b || (IsBlack(a) && IsBlack(b)); }
-
-// `background` after the SGR parameters `sgr` ("1;37;44"; an empty one is 0) are applied.
-void ApplySgr(std::string_view sgr, std::string& background) {
-  for (std::size_t at = 0; at <= sgr.size();) {
-    const std::size_t end = std::min(sgr.find(';', at), sgr.size());
-    int n = 0;
-    for (char c : sgr.substr(at, end - at))
-      if (c >= '0' && c <= '9' && n < 1000) n = n * 10 + (c - '0');
-    at = end + 1;
-    if (n == 0 || n == 49) {
-      background.clear();
-    } else if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107)) {
-      background = std::to_string(n);
-    }
-  }
+// The background the caller's text would show is not the one it shows now.
+bool ToSetAgain() {
+  const int shown = Session.CallerBackground, wanted = Session.CallerTextBackground;
+  return shown != wanted && !(IsBlack(shown) && IsBlack(wanted));
 }
 
-std::string Sgr(std::string_view parameters) {
-  return std::string(1, kEsc) + "[" + std::string(parameters) + "m";
+std::string Sgr(int background) {
+  return std::string(1, kEsc) + "[" + std::to_string(background == kOwn ? 49 : background) + "m";
 }
+
+bool IsFinal(char c) { return c >= 0x40 && c <= 0x7E; }
 
 }  // namespace
 
-void BlackBeforeLineFeeds(std::string& bytes) {
-  std::string& shown = Session.CallerBackground;
-  std::string& wanted = Session.CallerTextBackground;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
+void CallerSgrSent(int background) {
+  if (background < 0) return;
+  Session.CallerBackground = Session.CallerTextBackground = background;
+}
+
+void BlackBeforeLineFeeds(std::string& bytes, std::size_t from) {
+  bool setAgain = ToSetAgain();
+  for (std::size_t i = from; i < bytes.size(); ++i) {
+    if (!setAgain) {  // only an ESC or a LF can change anything
+      while (i < bytes.size() && bytes[i] != kEsc && bytes[i] != kLf) ++i;
+      if (i == bytes.size()) return;
+    }
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (c == kEsc && i + 1 < bytes.size() && bytes[i + 1] == '[') {
       std::size_t end = i + 2;
-      while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+      while (end < bytes.size() && !IsFinal(bytes[end])) ++end;
       if (end == bytes.size()) return;
       if (bytes[end] == 'm') {
-        const std::string_view sgr = std::string_view(bytes).substr(i + 2, end - i - 2);
-        ApplySgr(sgr, shown);
-        ApplySgr(sgr, wanted);
+        CallerSgrSent(SgrBackground(std::string_view(bytes).substr(i + 2, end - i - 2)));
+        setAgain = ToSetAgain();
       }
       i = end;
-      continue;
+    } else if (c == kLf && !IsBlack(Session.CallerBackground)) {
+      const std::string black = Sgr(kBlack);
+      bytes.insert(i, black);
+      i += black.size();
+      Session.CallerBackground = kBlack;
+      setAgain = ToSetAgain();
+    } else if (setAgain && c >= 0x20 && c != 0x7F) {
+      const std::string again = Sgr(Session.CallerTextBackground);
+      bytes.insert(i, again);
+      i += again.size();
+      Session.CallerBackground = Session.CallerTextBackground;
+      setAgain = false;
     }
-    std::string insert;
-    if (c == kLf && !IsBlack(shown)) {
-      insert = Sgr(kBlack);
-      shown = kBlack;
-    } else if (c >= 0x20 && c != 0x7F && !SameOnScreen(shown, wanted)) {
-      insert = Sgr(wanted.empty() ? "49" : wanted);
-      shown = wanted;
-    }
-    if (insert.empty()) continue;
-    bytes.insert(i, insert);
-    i += insert.size();
   }
 }
