@@ -155,6 +155,9 @@ TEST_F(ColourOutput, TheCallersBackgroundIsBlackAtEveryLineFeed) {
          ColourPrint(Session.OutText = "b", 14, 1);
        },
        kEsc + "[1;37;44ma" + kBlackBg + "\n" + kEsc + "[1;33m" + kBlueBg + "b"},
+      {"a colour inside the text counts too (a text file's own)", "TRUE",
+       [] { PrintBrightWhite("\x1b[44ma\nb"); },
+       kEsc + "[1;37;40m" + kBlueBg + "a" + kBlackBg + "\n" + kBlueBg + "b"},
       {"a caller without colours gets no colours", "FALSE",
        [] { PrintBrightWhiteOnBlue("Head"); NewLine(""); }, "Head\n\r"},
   };
