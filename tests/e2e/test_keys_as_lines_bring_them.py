@@ -71,21 +71,7 @@ class Call:
 
 
 class BackspaceAsDel(unittest.TestCase):
-    # xterm, PuTTY, tmux and xterm.js send DEL for Backspace.
-    MENU_CASES = [
-        ("typed, then rubbed out", [b"x", b"\x7f", b"B"]),
-        ("in one bundle", [b"x\x7fB"]),
-        ("on an empty answer", [b"\x7f", b"B"]),
-    ]
-
-    def test_del_erases_at_a_prompt_on_both_screens(self):
-        for what, pieces in self.MENU_CASES:
-            with self.subTest(what):
-                c = Call(self).to_menu()
-                write_paced(c.door, pieces, SOON)
-                c.answers_menu_with_b(self)
-                c.end(self)
-
+    # xterm, PuTTY, tmux and xterm.js send DEL for Backspace (more cases at the menu below).
     def test_36_backspace_draws_3_days(self):
         c = Call(self).to_menu()
         c.door.caller.send(b"B;;8;15;1960\r")
@@ -103,6 +89,9 @@ class BackspaceAsDel(unittest.TestCase):
 class KeysInPieces(unittest.TestCase):
     # What the caller sends at the menu, and the gap between its writes. Each answers B.
     CASES = [
+        ("DEL typed, then rubbed out", [b"x", b"\x7f", b"B"], SOON),
+        ("DEL in one bundle", [b"x\x7fB"], 0),
+        ("DEL on an empty answer", [b"\x7f", b"B"], SOON),
         ("Up split after its Esc", [b"\x1b", b"[A", b"B"], SOON),
         ("Up split inside", [b"\x1b[", b"A", b"B"], SOON),
         ("Up then F1 at 2400 baud", [bytes([b]) for b in b"\x1b[A\x1bOPB"], BAUD_2400),
@@ -111,7 +100,7 @@ class KeysInPieces(unittest.TestCase):
         ("a lone Esc and typing long after", [b"\x1b", b"B"], LATE),
     ]
 
-    def test_a_key_however_the_line_splits_it_is_no_part_of_the_answer(self):
+    def test_the_answer_on_both_screens_however_the_line_brings_the_keys(self):
         for what, pieces, gap in self.CASES:
             with self.subTest(what):
                 c = Call(self).to_menu()
