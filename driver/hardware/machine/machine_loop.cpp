@@ -106,18 +106,29 @@ void PollDevicesNow() {
   RenderSoon();
 }
 
-void MachineSleep(double seconds) {
+namespace {
+
+void Sleep(double seconds, bool deadlineRules) {
   for (const Hook& h : std::vector<Hook>(gBeforeSleep)) h.hook(h.context);
   ConsoleRender();
   KeyboardBeforeSleep();
   double timeout = seconds;
-  if (gLoop.wakeAt > 0) timeout = std::min(timeout, gLoop.wakeAt - MonotonicSeconds());
+  if (gLoop.wakeAt > 0) {
+    const double untilDeadline = gLoop.wakeAt - MonotonicSeconds();
+    timeout = deadlineRules ? untilDeadline : std::min(timeout, untilDeadline);
+  }
   gLoop.wakeAt = 0;
   timeout = std::max(timeout, 0.0);
   PollOnce(BlockingSeconds(timeout));
   SleepEnded(timeout);
   KeyboardAfterWake();
 }
+
+}  // namespace
+
+void MachineSleep(double seconds) { Sleep(seconds, false); }
+
+void MachineSleepUntilDeadline(double seconds) { Sleep(seconds, true); }
 
 void AddBeforeSleepHook(SleepHook hook, void* context) {
   Hook h{hook, context};
