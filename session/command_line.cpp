@@ -3,6 +3,24 @@
 
 #include "common/plain_text.h"
 
+namespace {
+
+// --list, and --attach with at most one word after it. False: not one of them.
+bool SysopToolOption(const std::string& option, const std::string& first, CommandLine& line) {
+  const std::string rest = TrimSpaces(first.substr(option.size()), " \t");
+  if (option == "--list" && rest.empty()) {
+    line.action = CommandLineAction::ListDoors;
+  } else if (option == "--attach" && rest.find_first_of(" \t") == std::string::npos) {
+    line.action = CommandLineAction::AttachDoor;
+    line.text = rest;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 CommandLine ReadCommandLine(const std::vector<std::string>& words) {
   CommandLine line;
   for (std::size_t i = 0; i < words.size(); ++i) line.text += (i > 0 ? " " : "") + words[i];
@@ -13,6 +31,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& words) {
     line.action = CommandLineAction::ShowHelp;
   } else if (option == "--version") {
     line.action = CommandLineAction::ShowVersion;
+  } else if (SysopToolOption(option, first, line)) {
+    return line;
   } else {
     line.action = CommandLineAction::UsageError;
     line.text = option;
@@ -24,6 +44,10 @@ std::string UsageText(const std::string& program) {
   return "Usage: " + program + " DROPFILE     a caller's session; DROPFILE is DOOR.SYS, DOOR32.SYS,\n"
          "                              CALLINFO.BBS or SFDOORS.DAT (any path, any case)\n"
          "       " + program + " LOCAL        a session for whoever sits at this terminal\n"
+         "       " + program + " --list       the doors running now, one a line\n"
+         "       " + program + " --attach [NODE|PID]\n"
+         "                              this terminal as a running door's console;\n"
+         "                              Ctrl-] detaches, the door goes on\n"
          "       " + program + " --help | --version\n"
          "\n"
          "Started by the BBS in the door directory, one process per caller.\n"
@@ -42,7 +66,10 @@ std::string UsageText(const std::string& program) {
          "  TRIWAVES.cfg      the configuration (created empty when missing)\n"
          "  TRIWAVES.INS      the instructions the I menu item shows\n"
          "  TRIWAVES.ERR      one line appended per fatal error, lost carrier or notice\n"
+         "  TRIWAVES.run/     the sockets of doors without a console, unless\n"
+         "                    XDG_RUNTIME_DIR is set (then $XDG_RUNTIME_DIR/triwaves/)\n"
          "\n"
          "Exit status: 0 after every session, whatever happened in it; 2 for an unknown\n"
-         "option. See triwaves(1).\n";
+         "option. --list and --attach: 0, or 1 when nothing could be reached, 2 when\n"
+         "--attach must be told which door. See triwaves(1).\n";
 }

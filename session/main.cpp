@@ -1,10 +1,12 @@
 // The door's entry: the whole command line is the drop file's path, or LOCAL; a sysop may also
-// ask for --help or --version, which touch no file.
+// ask for --help or --version, which touch no file, or use --list and --attach to reach the
+// doors running headless.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "driver/machine.h"
+#include "driver/sysop_socket.h"
 #include "session/command_line.h"
 #include "session/session_state.h"
 #include "session/run_door.h"
@@ -27,6 +29,10 @@ int main(int argc, char** argv) {
     case CommandLineAction::ShowVersion:
       std::printf("%s %s\n", Session.Title.c_str(), Session.Version.c_str());
       return 0;
+    case CommandLineAction::ListDoors:
+      return ListRunningDoors();
+    case CommandLineAction::AttachDoor:
+      return AttachTerminalToDoor(line.text);
     case CommandLineAction::UsageError:
       std::fprintf(stderr, "%s: unknown option %s (try %s --help)\n", program.c_str(),
                    line.text.c_str(), program.c_str());
