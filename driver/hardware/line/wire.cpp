@@ -177,7 +177,9 @@ void Wire::Transmit(std::uint8_t b) {
 // Read before every write, so no byte goes to a modem that has dropped CTS. Held, the wire
 // stops watching for room and the machine wakes to look at CTS again.
 bool Wire::HeldByCts() {
-  heldByCts_ = honourCts_ && (RefreshModemLines(), !modem_.cts);
+  if (!honourCts_) return false;
+  RefreshModemLines();
+  heldByCts_ = !modem_.cts;
   if (heldByCts_) WakeNoLaterThan(MonotonicSeconds() + kCtsRecheckSeconds);
   return heldByCts_;
 }
