@@ -11,7 +11,7 @@ enum class CommandLineAction {
   ShowVersion,  // --version
   ListDoors,    // --list: the doors running now
   AttachDoor,   // --attach [NODE|PID]: this terminal as a running door's console
-  UsageError,   // any other word starting with "--"
+  UsageError,   // any other word starting with "--", or with "-" and naming no file
 };
 
 struct CommandLine {

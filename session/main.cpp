@@ -40,5 +40,10 @@ int main(int argc, char** argv) {
     case CommandLineAction::RunDoor:
       break;
   }
+  // A line setting that can never be opened is the sysop's typing, like an unknown option.
+  if (const std::string problem = CallerLineSettingProblem(); !problem.empty()) {
+    std::fprintf(stderr, "%s: TRIWAVES_LINE=%s\n", program.c_str(), problem.c_str());
+    return kUsageErrorStatus;
+  }
   RunDoor(line.text);
 }

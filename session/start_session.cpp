@@ -65,6 +65,10 @@ void ShowWaitForCaller() {
   NewLine("");
   PrintBrightCyan("Console: " + ConsoleName());
   NewLine("");
+  if (ConsoleName() != "none") {
+    PrintBrightCyan("Ctrl-C, Esc or F10 ends the wait");
+    NewLine("");
+  }
 }
 
 // The caller's line. The COM number only picks one of the four UARTs; the caller is wherever the
