@@ -208,7 +208,8 @@ class ConsoleThatIsNoTerminal(unittest.TestCase):
                         self.assertIn(cause, door.stderr_text())
                     log = d.error_log()
                     self.assertEqual(len(log), 1, log)
-                    self.assertRegex(log[0], r"^Cyclescope ERROR 57 at line 0 on %s$" % LOG_TIME)
+                    self.assertRegex(log[0], r"^Cyclescope ERROR 57 at line 0 on %s \(%s\)$"
+                                     % (LOG_TIME, re.escape(cause)))
 
 
 class ClosedStandardDescriptors(unittest.TestCase):
