@@ -93,7 +93,7 @@ void SysopChat(std::string& pending) {
   for (;;) {
     TakeCallerBytes(pending);
     CarrierCheck();
-    pending = InputReady() ? LocalKeyPoll() : LocalKeyRead();  // sleeps only when both are quiet
+    pending = InputReady() ? LocalKeyPoll() : LocalKeyRead();  // sleeps only with no caller byte waiting
     ServiceHotKeys();  // F10 (and a termination request) stay live during a chat
     if (pending.empty()) continue;
     if (pending[0] == kEsc) break;  // only the sysop's ESC ends it

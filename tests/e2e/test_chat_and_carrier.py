@@ -53,10 +53,12 @@ class ChatTest(unittest.TestCase):
         row, _ = door.console.find("hi")
         self.assertEqual(door.console.colour(row, 1), (11, 0))  # the caller in bright cyan
 
-        # A lone Esc (the last byte of what arrives) is swallowed: the caller cannot end the chat.
+        # A lone Esc (nothing follows it for longer than a key's bytes take) is swallowed: the
+        # caller cannot end the chat.
         start = len(door.caller.screen.raw)
         door.caller.send(b"k\x1b")
         door.wait_for_bytes(b"k", start=start)  # the echo: the door has read both
+        door.wait_quiet(0.2)
         door.caller.send(b"jx\x08")
         door.wait_until(lambda: door.console.contains("kj") and not door.console.contains("kjx"),
                         "the caller's erased character")

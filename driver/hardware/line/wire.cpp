@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "driver/hardware/line/io_bus.h"
+#include "driver/hardware/machine/clock_control.h"
 #include "driver/hardware/pc_clock.h"
 #include "driver/hardware/machine/machine_loop.h"
 #include "driver/hardware/line/uart8250.h"
@@ -104,6 +105,7 @@ void Wire::Feed(const std::string& bytes) {
     receivePos_ = 0;
   }
   received_ += bytes;
+  fed_ += bytes.size();
   Changed(true);
 }
 
@@ -120,18 +122,37 @@ void Wire::HandleReadResult(IoResult result, const std::uint8_t* data) {
     plain.assign(reinterpret_cast<const char*>(data), result.bytes);
   }
   std::string typed;
-  keys_.Filter(plain, typed);
-  plain.swap(typed);
-  if (utf8_) {
-    std::string keys;
-    charset_.Decode(plain, keys);
-    plain.swap(keys);
-  }
+  keys_.Filter(plain, TerminalSeconds(), typed);
   if (!reply.empty() && !dead_) {
     pending_ += reply;  // answers go out as they are, never 0xFF-doubled
     Flush();
   }
-  Feed(plain);
+  FeedKeys(typed);
+}
+
+void Wire::FeedKeys(const std::string& typed) {
+  if (!utf8_) {
+    Feed(typed);
+    return;
+  }
+  std::string keys;
+  charset_.Decode(typed, keys);
+  Feed(keys);
+}
+
+bool Wire::SettleHeldKeys() {
+  if (keys_.Deadline() == 0 || released_) return false;
+  const std::uint64_t fedBefore = fed_;
+  if (TerminalSeconds() >= keys_.Deadline()) ReadAvailable();  // what came meanwhile may finish it
+  const double now = TerminalSeconds();
+  if (keys_.Deadline() > 0 && now < keys_.Deadline()) {
+    WakeNoLaterThan(MonotonicSeconds() + (keys_.Deadline() - now) * ClockRate());
+  } else if (keys_.Deadline() > 0) {
+    std::string typed;
+    keys_.Expire(now, typed);
+    FeedKeys(typed);
+  }
+  return fed_ != fedBefore;
 }
 
 bool Wire::TakesInput() const {

@@ -37,6 +37,10 @@ class Wire {
   bool HasInput() const { return receivePos_ < received_.size(); }
   std::uint8_t TakeInput();
   void Feed(const std::string& bytes);  // bytes from the caller, already free of telnet
+  // Before the machine sleeps: a key sequence held for its next byte is settled once its wait
+  // is over and the line has brought nothing more, or else the machine wakes when it is over.
+  // True when that gave the UART a key.
+  bool SettleHeldKeys();
 
   // --- sending ---
   bool CanTransmit() const { return send_.length < kWireTransmitCapacity; }
@@ -91,6 +95,7 @@ class Wire {
   // Room for more of the caller's bytes, and the caller is reading what the wire sends.
   bool TakesInput() const;
   void HandleReadResult(IoResult result, const std::uint8_t* data);
+  void FeedKeys(const std::string& typed);  // the caller's keys in the door's character set
   void TakeThrIntoPending();
   bool HeldByCts();
 
@@ -112,6 +117,7 @@ class Wire {
 
   std::string received_;  // decoded bytes not yet taken by the UART
   std::size_t receivePos_ = 0;
+  std::uint64_t fed_ = 0;  // bytes handed to received_ so far
 
   // THR bytes not yet encoded: send_.data[0, send_.length) of transmit_. The short path stops
   // one byte short of full, so that the byte that fills it goes the way that flushes.
