@@ -36,6 +36,9 @@ void UseCallerCharset(int comNumber, bool utf8);
 
 // What ConnectLine plugs in for `hint`: TRIWAVES_LINE, else the hint, else "stdio".
 std::string LineSetting(const std::string& hint);
+// Why a line setting can never be opened, found before anything is read ("tcp:h:99999: port
+// 99999 is outside 1-65535"); empty when it may be.
+std::string LineSettingProblem(const std::string& setting);
 
 // Sets the IRQ jumper of COM port comNumber's card (1..7; 0 keeps the card's usual line), so the
 // card interrupts on the line the configuration names, whatever that is.
@@ -55,6 +58,14 @@ void AttachStdioTerminalConsole();
 void TellSysopOnStderr(const std::string& text);
 std::string ConsoleDeviceName();  // "/dev/pts/3", or "none"
 void RecordInSystemLog(const std::string& text);  // syslog(3), LOG_USER, as "triwaves"
+// While listen: waits for its caller, a connection that closes before it has sent a byte (a port
+// scan, a reset) is no caller: the door goes on waiting, and `notice` gets a line saying so.
+using LineNotice = void (*)(const std::string& text);
+void SetLineNotice(LineNotice notice);
+// Just before the door greets its caller on COM port comNumber. listen: only: when the
+// connection taken has closed without a byte, the door waits for the next one and cables it in
+// its place (true); otherwise the listening ends (false). Other lines: false.
+bool ReplaceSilentCaller(int comNumber);
 // Why the last ConnectLine failed, in words ("listen:127.0.0.1:2323: Address already in use").
 std::string LineFailure();
 

@@ -189,18 +189,20 @@ struct Caller {
 Caller gCaller;
 
 // Each turn of a wait of the door's: the caller notes where and for what the door waits, and
-// lets it go (XON, and reading again).
+// lets it go (XON, CTS on, and reading again).
 bool CallerLetsGo() {
   const bool xoff = TransmitPausedNow() != 0;
   gCaller.holds += std::string(xoff ? "XOFF" : "line") + " held at " +
                    std::to_string(hw::testing::BytesDoorSent(gCaller.com) - gCaller.from) + " ";
   if (xoff) hw::testing::CallerSends(gCaller.com, "\x11");
-  hw::testing::CallerReadsAgain(gCaller.com);
+  hw::testing::SetModemLines(gCaller.com, true, true, true);
+  hw::testing::SetLineDeviceFull(gCaller.com, false);
   return false;
 }
 
 std::string DriverSession(int com, int flow, bool traced) {
   hw::testing::ResetMachine();
+  hw::testing::UseManualClock({2026, 12, 23, 10, 0, 0});  // the line's waits take no real time
   hw::ResetLineHardware();
   ResetSerialPort();
   Trace trace;
@@ -224,22 +226,22 @@ std::string DriverSession(int com, int flow, bool traced) {
   seen += "[" + Received() + "] ";
 
   // Mid-string: halfway through the wire's first buffer of it the caller sends XOFF and stops
-  // reading; halfway through the fourth it drops CTS for three of the door's looks and stops reading
-  // again. It lets the door go whenever the door waits. The bytes it has not read keep the wire
-  // busy, so that the door's next bytes would go the short way.
+  // reading; halfway through the fourth it drops CTS for a second and stops reading again. It
+  // lets the door go whenever the door waits. The bytes it has not read keep the wire busy, so
+  // that the door's next bytes would go the short way.
   gCaller = {com, hw::testing::BytesReachedCaller(com), ""};
   hw::testing::WhenCallerHas(com, gCaller.from + kWireBuffer / 2, [com] {
     hw::testing::CallerSends(com, "\x13");
-    hw::testing::CallerStopsReading(com);
+    hw::testing::SetLineDeviceFull(com, true);
   });
   hw::testing::WhenCallerHas(com, gCaller.from + 7 * kWireBuffer / 2, [com] {
-    hw::testing::DropCallerCts(com, 3);
-    hw::testing::CallerStopsReading(com);
+    hw::testing::DropCallerCts(com, 1.0);
+    hw::testing::SetLineDeviceFull(com, true);
   });
   SendWaitBreakHook = CallerLetsGo;
   SendString(std::string(7 * kWireBuffer, '-'));
   SendWaitBreakHook = nullptr;
-  hw::testing::CallerReadsAgain(com);
+  hw::testing::SetLineDeviceFull(com, false);
   seen += "[" + Received() + "] " + gCaller.holds;
 
   hw::DisableInterrupts();
@@ -287,7 +289,7 @@ TEST(UartShortPath, ADriverSeesTheSameBusWithOrWithoutATrace) {
       EXPECT_EQ(DriverSession(com, mode.flow, false), general);
       EXPECT_NE(general.find("[ab]"), std::string::npos) << general.substr(0, 80);
       EXPECT_NE(general.find("[c] " + mode.midString + "97 [d]"), std::string::npos)
-          << general.substr(0, 160);
+          << general.substr(0, general.find("| "));
       EXPECT_NE(general.find("hello"), std::string::npos);
       EXPECT_NE(general.find("bye" + dashes + "!"), std::string::npos) << "the string went whole";
     }

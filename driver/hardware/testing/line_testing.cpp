@@ -9,6 +9,7 @@
 #include "driver/hardware/line/line_cabling.h"
 #include "driver/hardware/testing/testing.h"
 #include "driver/hardware/line/transport.h"
+#include "driver/hardware/pc_clock.h"
 
 namespace hw {
 namespace {
@@ -19,7 +20,7 @@ class MemoryTransport : public Transport {
   // The caller reads up to its next planned act, acts, and goes on unless it stopped reading.
   IoResult Write(const std::uint8_t* bytes, std::size_t size) override {
     std::size_t taken = 0;
-    while (taken < size && !stalled) {
+    while (taken < size && !full) {
       std::size_t chunk = size - taken;
       if (!acts.empty() && acts.front().first > reached)
         chunk = std::min(chunk, acts.front().first - reached);
@@ -36,16 +37,20 @@ class MemoryTransport : public Transport {
     return {IoStatus::Done, taken};
   }
   bool ReadModemLines(ModemInputs& lines) override {
-    if (ctsBackAtLook > 0 && --ctsBackAtLook == 0) modem.cts = true;
-    lines = modem;
-    return true;
+    if (ctsBackAt >= 0 && MonotonicSeconds() >= ctsBackAt) {
+      modem.cts = true;
+      ctsBackAt = -1;
+    }
+    if (hasModemLines) lines = modem;
+    return hasModemLines;
   }
+  void SetHardwareFlow(bool on) override { hardwareFlow = on; }
   std::string sent;
   std::size_t reached = 0;  // every byte that ever reached the caller
   std::vector<std::pair<std::size_t, std::function<void()>>> acts;  // in the order planned
-  bool stalled = false;     // the caller reads nothing
+  bool hasModemLines = false, full = false, hardwareFlow = false;
   ModemInputs modem;
-  int ctsBackAtLook = 0;    // CTS comes back at that look at the modem lines from now
+  double ctsBackAt = -1;  // the second on the door's clock from which CTS is on again
 };
 
 class TraceTap : public BusTap {
@@ -96,22 +101,30 @@ std::string TakeSentBytes(int comNumber) {
   return sent;
 }
 
-void DropCallerCts(int comNumber, int looks) {
+void SetModemLines(int comNumber, bool cts, bool dsr, bool dcd) {
   Wire* wire = ComWire(comNumber);
   MemoryTransport* memory = MemoryOf(wire);
   if (!memory) return;
-  memory->modem.cts = false;
+  memory->hasModemLines = true;
+  memory->modem = {cts, dsr, dcd};
   wire->RefreshModemLines();
-  memory->ctsBackAtLook = looks;
   DeliverInterrupts();
 }
 
-void CallerStopsReading(int comNumber) {
-  if (MemoryTransport* memory = MemoryOf(ComWire(comNumber))) memory->stalled = true;
+void DropCallerCts(int comNumber, double seconds) {
+  MemoryTransport* memory = MemoryOf(ComWire(comNumber));
+  if (!memory) return;
+  SetModemLines(comNumber, false, memory->modem.dsr, memory->modem.dcd);
+  memory->ctsBackAt = MonotonicSeconds() + seconds;
 }
 
-void CallerReadsAgain(int comNumber) {
-  if (MemoryTransport* memory = MemoryOf(ComWire(comNumber))) memory->stalled = false;
+void SetLineDeviceFull(int comNumber, bool full) {
+  if (MemoryTransport* memory = MemoryOf(ComWire(comNumber))) memory->full = full;
+}
+
+bool LineDeviceHardwareFlow(int comNumber) {
+  MemoryTransport* memory = MemoryOf(ComWire(comNumber));
+  return memory && memory->hardwareFlow;
 }
 
 std::size_t BytesReachedCaller(int comNumber) {

@@ -47,13 +47,15 @@ void AttachMemoryWire(int comNumber);
 void CallerSends(int comNumber, const std::string& bytes);  // bytes arriving from the caller
 std::string TakeSentBytes(int comNumber);                   // bytes the door sent, emptied
 void DropCarrier(int comNumber);
-// The caller's CTS drops now, as the UART's modem input sees it at once, and comes back at the
-// door's `looks`-th look at the modem lines from now (the bus looks when a status read shows the
-// line not ready, and before the machine sleeps).
-void DropCallerCts(int comNumber, int looks);
-// The caller stops reading (the door's bytes back up in the wire) and reads again.
-void CallerStopsReading(int comNumber);
-void CallerReadsAgain(int comNumber);
+// The memory wire as a serial device with modem lines the test sets (a pty pair has none).
+void SetModemLines(int comNumber, bool cts, bool dsr, bool dcd);
+// The caller's CTS drops now, as the UART's modem input sees it at once, and is on again from
+// `seconds` later on the door's clock (seen at the next look at the modem lines).
+void DropCallerCts(int comNumber, double seconds);
+// The device takes no byte while full (its own buffer), as a slow line's does.
+void SetLineDeviceFull(int comNumber, bool full);
+// Whether the device was told to check CTS itself (the kernel's RTS/CTS handling).
+bool LineDeviceHardwareFlow(int comNumber);
 // Bytes that reached the caller so far, the wire's buffer written out first (bytes leave it when
 // it fills, before the machine sleeps, and when the test asks), and bytes the door has sent,
 // whether they reached the caller yet or not.
