@@ -19,6 +19,6 @@ if(failed OR NOT found MATCHES "^shlibs:Depends=")
   message(FATAL_ERROR "dpkg-shlibdeps found no Depends for ${CPACK_TRIWAVES_DOOR}: ${errors}")
 endif()
 string(REGEX REPLACE "^shlibs:Depends=" "" depends "${found}")
-string(REGEX REPLACE "-${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}-cross|:${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}"
-       "" depends "${depends}")
+set(arch ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
+string(REGEX REPLACE "-${arch}-cross|:${arch}" "" depends "${depends}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${depends}")

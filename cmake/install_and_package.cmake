@@ -39,9 +39,11 @@ set(CPACK_PACKAGE_NAME triwaves)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_CONTACT "triwaves maintainers <maintainers@users.noreply.c-seed-713337ab.example>")
+set(CPACK_PACKAGE_CONTACT
+    "triwaves maintainers <maintainers@users.noreply.c-seed-713337ab.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "biorhythm door for Linux bulletin board systems")
-set(CPACK_PACKAGE_DESCRIPTION "A BBS starts the door for one caller who is already connected, on stdin and
+set(CPACK_PACKAGE_DESCRIPTION
+"A BBS starts the door for one caller who is already connected, on stdin and
 stdout, a socket handle, a TCP connection or a serial line. It draws the
 caller's physical, emotional and intellectual cycles day by day, compares two
 birth dates, shows the same screen to the sysop, keeps the caller's time and
@@ -82,7 +84,8 @@ if(BUILD_TESTING)
       set(what lintian)
     endif()
     add_test(NAME package.debian_${part}
-             COMMAND ${SYSTEM_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/package/test_debian_package.py ${what})
+             COMMAND ${SYSTEM_PYTHON3}
+                     ${CMAKE_SOURCE_DIR}/tests/package/test_debian_package.py ${what})
     set_tests_properties(package.debian_${part} PROPERTIES
       ENVIRONMENT "TRIWAVES_BUILD=${CMAKE_BINARY_DIR};TRIWAVES_SOURCE=${CMAKE_SOURCE_DIR}"
       SKIP_RETURN_CODE 77 TIMEOUT 600)

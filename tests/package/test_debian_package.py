@@ -100,7 +100,8 @@ class WhatThePackageHolds(unittest.TestCase):
         for path, (mode, owner) in entries.items():
             with self.subTest(path):
                 self.assertEqual(owner, "root/root")
-                self.assertRegex(path, r"^/usr(/(bin|share)(/|$)|$)", "outside /usr/bin, /usr/share")
+                self.assertRegex(path, r"^/usr(/(bin|share)(/|$)|$)",
+                                 "outside /usr/bin and /usr/share")
                 if mode.startswith("d"):
                     self.assertEqual(mode, "drwxr-xr-x")
 
