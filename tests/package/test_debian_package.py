@@ -140,6 +140,7 @@ class TheUnpackedDoor(unittest.TestCase):
                   binary=PACKAGE.path("/usr/share/triwaves/door-on-stdio")) as door:
             door.wait_for("Press [Enter] to continue...", where="caller")
             self.assertTrue(door.caller.screen.contains("Cyclescope Ver. 1.0e"))
+            door.wait_for("<F10>=DOOR.SYS BBS", where="console")  # the guest's drop file
             self.assertEqual(door.status_rows()[0][1:13], "Guest Caller")
             door.caller.enter()
             door.wait_for("Selection -=>", where="caller")
