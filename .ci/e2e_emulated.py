@@ -20,11 +20,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
 E2E = os.path.join(SOURCE, "tests", "e2e")
 
-# Left out: they measure the door's peak memory, and under qemu-user the process is the
-# emulator, whose own memory (about 20 MB) is over the door's limit before the door has begun.
+# Left out, since under qemu-user the door's process is the emulator's:
 LEFT_OUT = {
+    # They measure the door's peak memory; the emulator's own (about 20 MB) is over the door's
+    # limit before the door has begun.
     "test_hostile_caller.MemoryACallerCannotExhaust.test_telnet_floods_from_a_caller_who_never_reads",
     "test_hostile_caller.FilesThatAreNotFiles.test_a_huge_drop_file_costs_no_memory",
+    # They find the door among the running processes by its executable, which is the emulator:
+    # they would see no door and type before its prompt is ready for the keys.
+    "test_recipes.Recipes.test_socat",
+    "test_recipes.Recipes.test_xinetd",
 }
 
 
