@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -19,6 +20,18 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr int kCreateMode = 0644;
+
+std::string gLastFailure;
+
+// Every failure below is also kept in words, the file named as the door was given it.
+int Failed(const std::string& path, int code, const std::string& reason) {
+  gLastFailure = path + ": " + reason;
+  return code;
+}
+
+int FailedWithErrno(const std::string& path, int code, int err) {
+  return Failed(path, code, err != 0 ? std::strerror(err) : "failed");
+}
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -52,18 +65,18 @@ int OpenRetryingInterrupts(const std::string& path, int flags) {
 
 // Closes and reports the close's own failure too: on some file systems a full disk shows only
 // there.
-int CloseReporting(int fd) {
-  if (close(fd) != 0 && errno != EINTR) return ErrorCodeFromErrno(errno);
+int CloseReporting(const std::string& path, int fd) {
+  if (close(fd) != 0 && errno != EINTR) return FailedWithErrno(path, ErrorCodeFromErrno(errno), errno);
   return kErrNone;
 }
 
-int WriteAll(int fd, const std::string& bytes) {
+int WriteAll(const std::string& path, int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return ErrorCodeFromErrno(errno);
-    if (n == 0) return kErrDiskFull;
+    if (n < 0) return FailedWithErrno(path, ErrorCodeFromErrno(errno), errno);
+    if (n == 0) return FailedWithErrno(path, kErrDiskFull, ENOSPC);
     done += static_cast<std::size_t>(n);
   }
   return kErrNone;
@@ -118,16 +131,24 @@ class LineSplitter {
 // Only a regular file is the door's: a FIFO would hold the door at its open or its read, a
 // device (a link to /dev/zero) never ends. The open never blocks, and the check is made on what
 // was opened.
+int NotRegular(const std::string& path, const struct stat& st) {
+  return Failed(path, kErrPathFileAccess, S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file");
+}
+
 int OpenRegularFile(const std::string& path, int flags, int& fd) {
+  gLastFailure.clear();
   struct stat before {};
-  if (stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) return kErrPathFileAccess;
+  if (stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) return NotRegular(path, before);
   fd = OpenRetryingInterrupts(path, flags | O_NONBLOCK);
-  if (fd < 0) return OpenFailureCode(path, errno);
+  if (fd < 0) {
+    const int err = errno;
+    return FailedWithErrno(path, OpenFailureCode(path, err), err);
+  }
   struct stat opened {};
   if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
     close(fd);
     fd = -1;
-    return kErrPathFileAccess;
+    return NotRegular(path, opened);
   }
   return kErrNone;
 }
@@ -144,9 +165,9 @@ int ForEachTextLine(const std::string& path, std::size_t maxLineBytes, const Lin
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      const int code = ErrorCodeFromErrno(errno);
+      const int err = errno;
       close(fd);
-      return code;
+      return FailedWithErrno(found, ErrorCodeFromErrno(err), err);
     }
     if (n == 0) {
       splitter.Finish();
@@ -154,7 +175,7 @@ int ForEachTextLine(const std::string& path, std::size_t maxLineBytes, const Lin
     }
     if (!splitter.Take(buffer, static_cast<std::size_t>(n))) break;
   }
-  return CloseReporting(fd);
+  return CloseReporting(found, fd);
 }
 
 int ReadTextLines(const std::string& path, std::vector<std::string>& lines, LineLimits limits) {
@@ -182,12 +203,12 @@ int AppendTextLine(const std::string& path, const std::string& line) {
     char last = kLf;
     if (pread(fd, &last, 1, before.st_size - 1) == 1 && last != kLf && last != kCr) record.insert(0, "\r\n");
   }
-  const int code = WriteAll(fd, record);
+  const int code = WriteAll(found, fd, record);
   if (code != kErrNone && sized) {
     const int ignored = ftruncate(fd, before.st_size);
     (void)ignored;
   }
-  const int closeCode = CloseReporting(fd);
+  const int closeCode = CloseReporting(found, fd);
   return code != kErrNone ? code : closeCode;
 }
 
@@ -196,7 +217,17 @@ int TouchTextFile(const std::string& path) {
   int fd = -1;
   if (const int code = OpenRegularFile(found, O_WRONLY | O_APPEND | O_CREAT, fd); code != kErrNone)
     return code;
-  return CloseReporting(fd);
+  return CloseReporting(found, fd);
+}
+
+std::string LastFileFailure() { return gLastFailure; }
+
+int CheckReadable(const std::string& path) {
+  int fd = -1;
+  if (const int code = OpenRegularFile(FindFileAnyCase(path), O_RDONLY, fd); code != kErrNone)
+    return code;
+  close(fd);
+  return kErrNone;
 }
 
 // Among several spellings of the same name the alphabetically first wins, so the choice does not

@@ -35,6 +35,11 @@ int ForEachTextLine(const std::string& path, std::size_t maxLineBytes, const Lin
 int AppendTextLine(const std::string& path, const std::string& line);
 // Creates the file empty when missing; leaves an existing file unchanged.
 int TouchTextFile(const std::string& path);
+// The last failure of the routines above in words: the file as it was named and the system's
+// reason ("node1/DOOR.SYS: No such file or directory"); empty after a success.
+std::string LastFileFailure();
+// Whether the file can be opened for reading (0), without reading it.
+int CheckReadable(const std::string& path);
 // As on DOS: the path itself when it exists, else the same directory entry in any letter case,
 // else the path unchanged.
 std::string FindFileAnyCase(const std::string& path);

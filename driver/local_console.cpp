@@ -2,6 +2,8 @@
 // virtual PC under the names the door uses.
 #include "driver/local_console.h"
 
+#include <algorithm>
+
 #include "driver/hardware/console.h"
 #include "driver/hardware/pc_clock.h"
 #include "driver/clock.h"
@@ -26,6 +28,16 @@ bool TakeHotKey(std::uint8_t scanCode) { return hw::TakeTrappedKey(scanCode); }
 bool HotKeyPending(std::uint8_t scanCode) { return hw::TrappedKeyPending(scanCode); }
 bool LocalKeyboardPresent() { return hw::KeyboardPresent(); }
 bool LocalReadLine(std::string& line) { return hw::ConsoleReadLine(line); }
+LocalLineEnd LocalReadLineUntil(std::string& line, double until) {
+  const double deadline = hw::MonotonicSeconds() + std::max(until - ClockSeconds(), 0.001);
+  switch (hw::ConsoleReadLineUntil(line, deadline)) {
+    case hw::LineReadEnd::Entered: return LocalLineEnd::Entered;
+    case hw::LineReadEnd::NoKeyboard: return LocalLineEnd::NoKeyboard;
+    case hw::LineReadEnd::StopKey: return LocalLineEnd::StopKey;
+    case hw::LineReadEnd::Deadline: return LocalLineEnd::TimedOut;
+  }
+  return LocalLineEnd::NoKeyboard;
+}
 void WakeAtClock(double clockSeconds) {
   hw::KeyReadDeadline(hw::MonotonicSeconds() + (clockSeconds - ClockSeconds()));
 }

@@ -25,6 +25,10 @@ bool TakeHotKey(std::uint8_t scanCode);
 bool HotKeyPending(std::uint8_t scanCode);  // a press waits to be taken; takes nothing, never waits
 bool LocalKeyboardPresent();
 bool LocalReadLine(std::string& line);  // false: no keyboard or end of file
+// The same with a prompt's limits: it also ends at the door's clock time `until`, or when the
+// sysop presses F10 or Ctrl-C.
+enum class LocalLineEnd { Entered, NoKeyboard, StopKey, TimedOut };
+LocalLineEnd LocalReadLineUntil(std::string& line, double until);
 void PauseSeconds(double seconds);      // sleeps, serving the line and the keyboard
 // The next sleep of a key read ends no later than this time of the door's clock (ClockSeconds):
 // a key read without one sleeps until something happens, a minute at most.

@@ -24,6 +24,8 @@ void KeepRecordElsewhere(const std::string& record);
 // try failed, in words.
 std::string CallerLineSetting(const std::string& hint);
 std::string CallerLineFailure();
+// Why TRIWAVES_LINE can never be opened, said before the door starts; empty when it may be.
+std::string CallerLineSettingProblem();
 // The caller's terminal when TRIWAVES_CHARSET=auto (the default): whether its character set is
 // still to be found, the wait for its answer to a cursor position request, and the choice.
 std::string CallerCharsetSetting();  // "auto", "cp437" or "utf8"

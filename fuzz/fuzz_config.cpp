@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
 #include "session/config_file.h"
 #include "session/session_state.h"
 #include "terminal/error_handler.h"
@@ -79,11 +80,7 @@ void CheckStored(const std::string& path) {
 // An absolute path in a directory of its own: the fuzzer's corpus paths are relative to the
 // current directory, which must stay as it is.
 const std::string& ConfigFilePath() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/triwaves-fuzz-config-XXXXXX";
-    Check(mkdtemp(pattern) != nullptr);
-    return std::string(pattern) + "/TRIWAVES.cfg";
-  }();
+  static const std::string path = ScratchFolder("config") + "/TRIWAVES.cfg";
   return path;
 }
 

@@ -17,6 +17,7 @@
 
 #include "common/text_file.h"
 #include "driver/hardware/testing/testing.h"
+#include "scratch_folder.h"
 #include "session/drop_files.h"
 #include "session/session_state.h"
 
@@ -63,10 +64,14 @@ int LinesIn(const std::string& text) {
   return lines;
 }
 
+// A socket handle always names a descriptor line ("fd:" and what the file wrote, short and
+// without control bytes): the line opens only a number, and refuses the rest by name.
 bool IsDescriptorHint(const std::string& hint) {
   if (hint.empty()) return true;
-  return hint.size() > 3 && hint.compare(0, 3, "fd:") == 0 &&
-         hint.find_first_not_of("0123456789", 3) == std::string::npos;
+  if (hint.size() <= 3 || hint.size() > 3 + 16 || hint.compare(0, 3, "fd:") != 0) return false;
+  for (char c : hint)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) return false;
+  return true;
 }
 
 void WriteFile(const std::string& name, const std::string& content) {
@@ -81,18 +86,13 @@ void WriteFile(const std::string& name, const std::string& content) {
 class ScratchDirectory {
  public:
   ScratchDirectory() {
-    static std::string scratch = MakeScratch();
+    static const std::string scratch = ScratchFolder("drop");
     Check(getcwd(home_, sizeof home_) != nullptr);
     Check(chdir(scratch.c_str()) == 0);
   }
   ~ScratchDirectory() { Check(chdir(home_) == 0); }
 
  private:
-  static std::string MakeScratch() {
-    char pattern[] = "/tmp/triwaves-fuzz-drop-XXXXXX";
-    Check(mkdtemp(pattern) != nullptr);
-    return pattern;
-  }
   char home_[4096];
 };
 

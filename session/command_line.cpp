@@ -1,18 +1,51 @@
 // The command line as the BBS or the sysop gives it.
 #include "session/command_line.h"
 
+#include <unistd.h>
+
 #include "common/plain_text.h"
+
+namespace {
+
+// Only words starting with "--" are options. A word with a single "-" is an option mistyped
+// ("-h") unless a file of that name is there: the door would take it for a drop file's path.
+bool MistypedOption(const std::string& path) {
+  return !path.empty() && path[0] == '-' && path.rfind("--", 0) != 0 && access(path.c_str(), F_OK) != 0;
+}
+
+// --list, and --attach with at most one word after it. False: not one of them.
+bool SysopToolOption(const std::string& option, const std::string& first, CommandLine& line) {
+  const std::string rest = TrimSpaces(first.substr(option.size()), " \t");
+  if (option == "--list" && rest.empty()) {
+    line.action = CommandLineAction::ListDoors;
+  } else if (option == "--attach" && rest.find_first_of(" \t") == std::string::npos) {
+    line.action = CommandLineAction::AttachDoor;
+    line.text = rest;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 CommandLine ReadCommandLine(const std::vector<std::string>& words) {
   CommandLine line;
   for (std::size_t i = 0; i < words.size(); ++i) line.text += (i > 0 ? " " : "") + words[i];
   const std::string first = TrimSpaces(line.text, " \t");
+  if (MistypedOption(first)) {
+    line.action = CommandLineAction::UsageError;
+    line.text = first.substr(0, first.find_first_of(" \t"));
+    return line;
+  }
   if (first.rfind("--", 0) != 0) return line;
   const std::string option = first.substr(0, first.find_first_of(" \t"));
   if (option == "--help") {
     line.action = CommandLineAction::ShowHelp;
   } else if (option == "--version") {
     line.action = CommandLineAction::ShowVersion;
+  } else if (SysopToolOption(option, first, line)) {
+    return line;
   } else {
     line.action = CommandLineAction::UsageError;
     line.text = option;
@@ -24,6 +57,10 @@ std::string UsageText(const std::string& program) {
   return "Usage: " + program + " DROPFILE     a caller's session; DROPFILE is DOOR.SYS, DOOR32.SYS,\n"
          "                              CALLINFO.BBS or SFDOORS.DAT (any path, any case)\n"
          "       " + program + " LOCAL        a session for whoever sits at this terminal\n"
+         "       " + program + " --list       the doors running now, one a line\n"
+         "       " + program + " --attach [NODE|PID]\n"
+         "                              this terminal as a running door's console;\n"
+         "                              Ctrl-] detaches, the door goes on\n"
          "       " + program + " --help | --version\n"
          "\n"
          "Started by the BBS in the door directory, one process per caller.\n"
@@ -39,10 +76,14 @@ std::string UsageText(const std::string& program) {
          "  TRIWAVES_CLOCK    testing aid: YYYY-MM-DDTHH:MM:SS[xRATE]\n"
          "\n"
          "Files, in the door directory:\n"
-         "  TRIWAVES.cfg      the configuration (created empty when missing)\n"
+         "  TRIWAVES.cfg      the configuration (created empty when missing); only read\n"
          "  TRIWAVES.INS      the instructions the I menu item shows\n"
          "  TRIWAVES.ERR      one line appended per fatal error, lost carrier or notice\n"
+         "  TRIWAVES.run/     the sockets of doors without a console, unless\n"
+         "                    XDG_RUNTIME_DIR is set (then $XDG_RUNTIME_DIR/triwaves/)\n"
          "\n"
-         "Exit status: 0 after every session, whatever happened in it; 2 for an unknown\n"
-         "option. See triwaves(1).\n";
+         "Exit status: 0 after every session, whatever happened in it; 2 for a usage\n"
+         "error: an unknown option (a word starting with \"-\" that names no file), or a\n"
+         "TRIWAVES_LINE that can never be opened. --list and --attach: 0, or 1 when\n"
+         "nothing could be reached, 2 when --attach must be told which door. See triwaves(1).\n";
 }

@@ -9,12 +9,15 @@ enum class CommandLineAction {
   RunDoor,      // the words joined are the drop file's path (or LOCAL)
   ShowHelp,     // --help
   ShowVersion,  // --version
-  UsageError,   // any other word starting with "--"
+  ListDoors,    // --list: the doors running now
+  AttachDoor,   // --attach [NODE|PID]: this terminal as a running door's console
+  UsageError,   // any other word starting with "--", or with "-" and naming no file
 };
 
 struct CommandLine {
   CommandLineAction action = CommandLineAction::RunDoor;
-  std::string text;  // RunDoor: the whole command line; UsageError: the word refused
+  std::string text;  // RunDoor: the whole command line; AttachDoor: NODE|PID or nothing;
+                     // UsageError: the word refused
 };
 
 CommandLine ReadCommandLine(const std::vector<std::string>& words);

@@ -1,6 +1,7 @@
 // TRIWAVES.cfg: read once at start-up. A file with fewer than three setting lines (a missing one
 // is created empty) makes the session local, so a door without its configuration never runs
-// for a caller on guessed values.
+// for a caller on guessed values. The file is only read: one the door may not write (root's,
+// with the door run as the BBS's user) is read all the same.
 #include "session/config_file.h"
 
 #include <cmath>
@@ -44,7 +45,8 @@ float IrqValue(const std::string& value) {
   return static_cast<float>(number);
 }
 
-void StoreSetting(const std::string& key, const std::string& value) {
+// False for a key the door does not know.
+bool StoreSetting(const std::string& key, const std::string& value) {
   for (const KnownKey& known : kKnownKeys) {
     if (key != known.key) continue;
     if (known.settingsSlot >= 0) {
@@ -52,8 +54,54 @@ void StoreSetting(const std::string& key, const std::string& value) {
     } else {
       Session.ComIrq[known.comPort] = IrqValue(value);
     }
-    return;
+    return true;
   }
+  return false;
+}
+
+// A mistyped key is named, since the setting it was meant to be is missing: a few names, each
+// cut short and without control bytes, so a garbage file cannot flood the log or the terminal.
+constexpr std::size_t kNamedUnknownKeys = 5;
+constexpr std::size_t kLongestNamedKey = 32;
+
+std::string KeyAsShown(const std::string& key) {
+  std::string shown = key.substr(0, kLongestNamedKey);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return shown;
+}
+
+std::vector<std::string> gUnknownKeys;
+std::size_t gUnknownKeyCount = 0;
+
+void NoteUnknownKey(const std::string& key) {
+  ++gUnknownKeyCount;
+  if (gUnknownKeys.size() < kNamedUnknownKeys) gUnknownKeys.push_back(KeyAsShown(key));
+}
+
+// Said on the console, on stderr and in the log, and the door goes on.
+void ConfigNotice(const std::string& notice) {
+  NewLine("");
+  NewLine(std::string(notice));
+  RecordNotice(notice);
+}
+
+void TellUnknownKeys() {
+  if (gUnknownKeyCount == 0) return;
+  std::string names;
+  for (const std::string& key : gUnknownKeys) names += (names.empty() ? "" : ", ") + key;
+  if (gUnknownKeyCount > gUnknownKeys.size())
+    names += " and " + std::to_string(gUnknownKeyCount - gUnknownKeys.size()) + " more";
+  ConfigNotice(Setting(ConfigPath) + ": unknown key" + (gUnknownKeyCount > 1 ? "s " : " ") + names +
+               " ignored");
+}
+
+// No DOORTIME gives every remote caller 0 minutes: the first prompt ends the call at once.
+void TellNoDoorTime() {
+  if (Session.LocalOnly == 1 || NumberValue(Setting(DoorTime)) > 0) return;
+  const std::string why = Setting(DoorTime).empty() ? "has no DOORTIME"
+                                                    : "sets DOORTIME=" + KeyAsShown(Setting(DoorTime));
+  ConfigNotice(Setting(ConfigPath) + " " + why + ": every caller gets 0 minutes");
 }
 
 }  // namespace
@@ -70,42 +118,67 @@ bool ParseConfigLine(const std::string& line, std::string& key, std::string& val
   return true;
 }
 
-int ReadConfigSettings() {
+namespace {
+
+int ReadSettingLines(bool& missing) {
   const std::string& path = Setting(ConfigPath);
-  TouchFile(path);
   int settingLines = 0;
+  missing = false;
   // A line at a time: a configuration of any size costs one line of memory.
   Guarded([&] {
     settingLines = 0;  // a retried read starts over
-    return ForEachTextLine(path, kLongestConfigLine, [&](const std::string& line) {
+    gUnknownKeys.clear();
+    gUnknownKeyCount = 0;
+    const int code = ForEachTextLine(path, kLongestConfigLine, [&](const std::string& line) {
       std::string key, value;
       if (ParseConfigLine(line, key, value)) {
         ++settingLines;
-        StoreSetting(key, value);
+        if (!StoreSetting(key, value)) NoteUnknownKey(key);
       }
       return true;
     });
+    missing = code == kErrFileNotFound;
+    return missing ? kErrNone : code;
   });
+  // Left for the sysop to fill in; a folder the door may not write in keeps it missing, which
+  // the notice below says as well.
+  if (missing) TouchTextFile(path);
   return settingLines;
 }
 
+}  // namespace
+
+int ReadConfigSettings() {
+  bool missing = false;
+  return ReadSettingLines(missing);
+}
+
 void ReadConfig() {
-  if (ReadConfigSettings() < kFewestSettingLines) {
-    // A remote start made local has nobody at the console, often: the record and stderr say
+  bool missing = false;
+  if (ReadSettingLines(missing) < kFewestSettingLines) {
+    const std::string where = Setting(ConfigPath) + (missing ? " not found in " : " in ") +
+                              CurrentDirectory() + (missing ? "" : " has fewer than three settings");
+    // A remote start made local has nobody at the console, often: stderr and the record say
     // where the door looked, so a sysop can tell a wrong directory from an empty file.
     if (Session.LocalOnly != 1) {
-      Session.ConfigProblem =
-          "Config file " + Setting(ConfigPath) + " not found in " + CurrentDirectory();
+      Session.ConfigProblem = "Config file " + where;
       TellSysop(Session.ConfigProblem);
     }
     Session.LocalOnly = 1;
     NewLine("");
-    PrintBrightWhite("Config file not found");
-    NewLine("");
-    if (!Session.ConfigProblem.empty()) {
-      PrintBrightWhite("Looked for " + Setting(ConfigPath) + " in " + CurrentDirectory());
+    if (missing) {
+      PrintBrightWhite("Config file not found");
       NewLine("");
+      PrintBrightWhite("Looked for " + Setting(ConfigPath) + " in " + CurrentDirectory());
+    } else {
+      PrintBrightWhite("Config file has fewer than three settings");
+      NewLine("");
+      PrintBrightWhite(std::string(where));
     }
+    NewLine("");
+  } else {
+    TellUnknownKeys();
+    TellNoDoorTime();
   }
   StartSession(Session.LocalOnly);
 }

@@ -6,6 +6,6 @@
 void ReadConfig();
 // The rules alone, for one line of the file: true when it is a setting (key and value formed).
 bool ParseConfigLine(const std::string& line, std::string& key, std::string& value);
-// ReadConfig's reading half: touches and reads ConfigPath, stores the known keys; returns the
-// number of setting lines (unknown keys included).
+// ReadConfig's reading half: reads ConfigPath (created empty when missing), stores the known
+// keys; returns the number of setting lines (unknown keys included).
 int ReadConfigSettings();

@@ -15,8 +15,9 @@ inline bool BeginsWith(const std::string& text, const char* prefix) {
   return text.rfind(prefix, 0) == 0;
 }
 
-// "fd:N" for a handle of plain digits, so that nothing but a descriptor number can ever reach
-// the line's transport; anything else names no socket.
+// "fd:N" for a handle of plain digits, so that nothing but a descriptor number can ever open the
+// line; anything else names no socket and stays as written (without control bytes), so the line
+// fails with it named.
 std::string SocketLineHint(const std::string& handle);
 
 // A caller on a socket is remote whatever speed the BBS wrote: a speed that does not read as a

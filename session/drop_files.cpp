@@ -2,6 +2,7 @@
 // and the time allowance the caller leaves with.
 #include "session/drop_files.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,11 +10,13 @@
 #include "common/plain_text.h"
 #include "common/text_file.h"
 #include "driver/clock.h"
+#include "driver/local_console.h"
 #include "driver/machine.h"
 #include "driver/screen_writer.h"
 #include "session/closing.h"
 #include "session/drop_file_rules.h"
 #include "session/session_state.h"
+#include "terminal/colour_output.h"
 #include "terminal/error_handler.h"
 
 namespace {
@@ -30,20 +33,42 @@ std::string DropLineText(const std::string& line) {
 }
 
 // Linux names are case-sensitive: the file is opened by the path as the BBS wrote it, and found
-// in any case when that exact name is missing, as on DOS.
-std::string DropFileOnDisk() {
-  const std::string& given =
-      Session.DropPathAsGiven.empty() ? Setting(DropPath) : Session.DropPathAsGiven;
-  return FindFileAnyCase(given);
+// in any case when that exact name is missing, as on DOS. Messages name it as given, too.
+const std::string& DropPathGiven() {
+  return Session.DropPathAsGiven.empty() ? Setting(DropPath) : Session.DropPathAsGiven;
 }
 
-[[noreturn]] void EndWithNotice(const std::string& notice, int column, int attribute) {
+std::string DropFileOnDisk() { return FindFileAnyCase(DropPathGiven()); }
+
+// The notice is shown once, on row 13, and its cause in words on the row below it (a long path
+// may take the notice over more than one row); the way out goes on below that. The cause also
+// ends the record and stderr's line.
+[[noreturn]] void EndWithNotice(const std::string& notice, const std::string& cause, int column,
+                                int attribute) {
+  constexpr int kNoticeRow = 13;
+  constexpr int kColumns = 80;
   ShowConsoleForNotice();
-  TellSysop(notice);
+  const std::string told = notice + " (" + cause + ")";
+  TellSysop(told);
   Session.OutText = notice;
-  WriteAt(13, column, Session.OutText, attribute);
+  WriteAt(kNoticeRow, column, Session.OutText, attribute);
+  const int lastRow = kNoticeRow + (column - 1 + static_cast<int>(notice.size()) - 1) / kColumns;
+  Session.OutText = told;
   AppendErrorLog(Session.BaseName);
+  LocalLocate(std::min(lastRow + 1, 24), 1);
+  NewLine("(" + cause + ")");
+  Session.OutText.clear();
   Shutdown(Session.OutText);
+}
+
+bool NamesNoFile(int code) { return code == kErrFileNotFound || code == kErrPathNotFound; }
+
+// The kinds the door reads, for the sysop whose BBS wrote another.
+std::string DropKindsRead() { return "DOOR.SYS, DOOR32.SYS, CALLINFO.BBS or SFDOORS.DAT"; }
+
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string StampedNow() { return DateText() + " at " + TimeText(); }
@@ -84,8 +109,15 @@ constexpr const char* kSocketPort = "COM0:SOCKET";
 }  // namespace
 
 std::string SocketLineHint(const std::string& handle) {
-  if (handle.empty() || handle.size() > 9 || handle.find_first_not_of("0123456789") != std::string::npos)
-    return "";
+  if (handle.empty()) return "";
+  if (handle.size() > 9 || handle.find_first_not_of("0123456789") != std::string::npos) {
+    // Not a descriptor ("-1", "abc", past the range): kept as written, so that the line cannot
+    // be opened and says why, rather than falling back to stdio, which is the sysop's terminal.
+    std::string shown = handle.substr(0, 16);
+    for (char& c : shown)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    return "fd:" + shown;
+  }
   return "fd:" + std::to_string(std::stoi(handle));
 }
 
@@ -93,19 +125,29 @@ std::string RemoteConnectSpeed(const std::string& speed) {
   return NumberValue(speed) >= 1 ? speed : "38400";
 }
 
+// The drop file is the BBS's: only read, never created. A path naming no file gets the not-found
+// notice; a file that is there and cannot be read is a failure like any other.
 void ReadDropLines() {
   const std::string path = DropFileOnDisk();
-  TouchFile(path);
   std::vector<std::string> lines;
+  std::string missing;
   // Only the table's lines are kept, and no field comes near 4 KiB even before its blanks go.
-  Guarded([&] { return ReadTextLines(path, lines, {.maxLines = kLastDropLine, .maxLineBytes = 4 * kLongestDropLine}); });
+  Guarded([&] {
+    const int code = ReadTextLines(path, lines, {.maxLines = kLastDropLine, .maxLineBytes = 4 * kLongestDropLine});
+    missing = NamesNoFile(code) ? LastFileFailure() : "";
+    return missing.empty() ? code : kErrNone;
+  });
   int n = 1;
   for (const std::string& line : lines) {
     if (n > kLastDropLine) break;
     Caller(n) = DropLineText(line);
     ++n;
   }
-  if (n < 3) EndWithNotice(Setting(DropPath) + " <=- Not found on " + StampedNow(), 20, 4);
+  if (n >= 3) return;
+  const std::string cause = !missing.empty() ? missing
+                            : n == 1         ? DropPathGiven() + ": is empty"
+                                             : DropPathGiven() + ": has one line only";
+  EndWithNotice(DropPathGiven() + " <=- Not found on " + StampedNow(), cause, 20, 4);
 }
 
 void DetectDropFile() {
@@ -116,7 +158,9 @@ void DetectDropFile() {
     if (format.convert != nullptr) format.convert();
     kind = format.kind;
   }
-  if (kind == 0) EndWithNotice("Proper Door File Not Found On " + StampedNow(), 10, 71);
+  if (kind == 0)
+    EndWithNotice("Proper Door File Not Found On " + StampedNow(),
+                  FileNameOf(DropPathGiven()) + " is none of " + DropKindsRead(), 10, 71);
   MergeDoorTime();
 }
 

@@ -10,17 +10,24 @@
 #include "session/session_state.h"
 #include "terminal/colour_output.h"
 #include "terminal/error_handler.h"
+#include "terminal/watchdogs.h"
 
 namespace {
 
 // Only the sysop can answer the name prompt; with no keyboard, or once it is at end of file,
 // asking again would wait forever, so the door ends and says why in the log. A termination
-// request (SIGTERM, SIGINT) also ends the read: the record names that instead.
-[[noreturn]] void EndWithoutKeyboard() {
-  const char* why = TerminationRequested() ? "ended by a termination request" : "no keyboard";
-  Session.OutText = std::string("Local logon: ") + why + " on " + DateText() + " at " + TimeText();
+// request (SIGTERM, SIGINT) also ends the read, and so does the idle limit of every prompt
+// (a remote start made local may have nobody at the console): the record names which.
+[[noreturn]] void EndWithoutName(const std::string& why) {
+  Session.OutText = "Local logon: " + why + " on " + DateText() + " at " + TimeText();
   if (!Session.ConfigProblem.empty()) Session.OutText += " (" + Session.ConfigProblem + ")";
   AppendErrorLog(Session.BaseName);
+  Shutdown(Session.OutText);
+}
+
+// F10 or Ctrl-C: the sysop at the console chose to leave; nothing went wrong, nothing is logged.
+[[noreturn]] void EndAtSysopsKey() {
+  Session.OutText.clear();
   Shutdown(Session.OutText);
 }
 
@@ -28,7 +35,16 @@ std::string TypedName() {
   std::string name;
   while (name.empty()) {
     LocalPrint("Enter your name -=> ");
-    if (!LocalReadLine(name)) EndWithoutKeyboard();
+    switch (LocalReadLineUntil(name, ClockSeconds() + kIdleLimitMinutes * 60)) {
+      case LocalLineEnd::Entered:
+        break;
+      case LocalLineEnd::NoKeyboard:
+        EndWithoutName(TerminationRequested() ? "ended by a termination request" : "no keyboard");
+      case LocalLineEnd::StopKey:
+        EndAtSysopsKey();
+      case LocalLineEnd::TimedOut:
+        EndWithoutName("no name typed in " + std::to_string(kIdleLimitMinutes) + " minutes");
+    }
   }
   return name;
 }

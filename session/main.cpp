@@ -1,10 +1,12 @@
 // The door's entry: the whole command line is the drop file's path, or LOCAL; a sysop may also
-// ask for --help or --version, which touch no file.
+// ask for --help or --version, which touch no file, or use --list and --attach to reach the
+// doors running headless.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "driver/machine.h"
+#include "driver/sysop_socket.h"
 #include "session/command_line.h"
 #include "session/session_state.h"
 #include "session/run_door.h"
@@ -27,12 +29,21 @@ int main(int argc, char** argv) {
     case CommandLineAction::ShowVersion:
       std::printf("%s %s\n", Session.Title.c_str(), Session.Version.c_str());
       return 0;
+    case CommandLineAction::ListDoors:
+      return ListRunningDoors();
+    case CommandLineAction::AttachDoor:
+      return AttachTerminalToDoor(line.text);
     case CommandLineAction::UsageError:
       std::fprintf(stderr, "%s: unknown option %s (try %s --help)\n", program.c_str(),
                    line.text.c_str(), program.c_str());
       return kUsageErrorStatus;
     case CommandLineAction::RunDoor:
       break;
+  }
+  // A line setting that can never be opened is the sysop's typing, like an unknown option.
+  if (const std::string problem = CallerLineSettingProblem(); !problem.empty()) {
+    std::fprintf(stderr, "%s: TRIWAVES_LINE=%s\n", program.c_str(), problem.c_str());
+    return kUsageErrorStatus;
   }
   RunDoor(line.text);
 }

@@ -5,9 +5,11 @@
 
 #include "biorhythm/title_menu.h"
 #include "common/plain_text.h"
+#include "common/text_file.h"
 #include "driver/machine.h"
 #include "session/config_file.h"
 #include "session/session_state.h"
+#include "terminal/colour_output.h"
 #include "terminal/error_handler.h"
 #include "terminal/hot_keys.h"
 
@@ -15,6 +17,16 @@ namespace {
 
 // A command line may come with tabs around it as well as spaces.
 std::string Trimmed(const std::string& text) { return TrimSpaces(text, " \t"); }
+
+// The instructions are read only when a caller asks for them, and a missing file then ends the
+// call: the sysop hears of it at start-up instead, and the door goes on.
+void CheckInstructions() {
+  if (CheckReadable(Session.BaseName + ".INS") == 0) return;
+  const std::string notice = LastFileFailure() + ": the I menu item will end the call";
+  NewLine("");
+  NewLine(std::string(notice));
+  RecordNotice(notice);
+}
 
 }  // namespace
 
@@ -32,6 +44,7 @@ void RunDoor(const std::string& commandLine) {
   // A console setting refused: the door goes on headless, and the caller is still served.
   const std::string refused = StartMachine(Session.LocalOnly == 1, Session.Title);
   if (!refused.empty()) RecordNotice(refused);
+  CheckInstructions();
   ReadConfig();
   ArmHotKeys(Session.LocalOnly != 1);
   TitleScreen();

@@ -15,6 +15,7 @@
 #include "session/drop_files.h"
 #include "session/local_logon.h"
 #include "session/session_state.h"
+#include "session/sysop_reach.h"
 #include "terminal/error_handler.h"
 #include "terminal/hot_keys.h"
 #include "terminal/colour_output.h"
@@ -64,6 +65,10 @@ void ShowWaitForCaller() {
   NewLine("");
   PrintBrightCyan("Console: " + ConsoleName());
   NewLine("");
+  if (ConsoleName() != "none") {
+    PrintBrightCyan("Ctrl-C, Esc or F10 ends the wait");
+    NewLine("");
+  }
 }
 
 // The caller's line. The COM number only picks one of the four UARTs; the caller is wherever the
@@ -91,10 +96,12 @@ PortArguments RemotePort() {
 
 void StartSession(float& localOnly) {
   PortArguments args;  // all 0: no port
+  std::string node;
   if (localOnly == 1) {
     LocalLogon();
   } else {
     ReadDropLines();
+    node = DropFileNode();
     DetectDropFile();
     if (Caller(ConnectBaud) == "0") {
       localOnly = 1;
@@ -110,6 +117,7 @@ void StartSession(float& localOnly) {
   if (localOnly != 1) DetectCallerCharset();
   SetEndTime();
   DrawStatusLine(Session.OutText);
+  if (localOnly != 1) OfferSysopReach(node);
 }
 
 void SetEndTime() {

@@ -25,9 +25,12 @@ bool gInsideHandler = false;
 
 bool IsDeviceError(int code) { return code == kErrDeviceIo || code == kErrCommOverflow; }
 
-std::string FatalRecord(int code) {
-  return Session.Title + " ERROR" + NumberText(code) + " at line" + NumberText(kStatementNumber) +
-         " on " + DateText() + " at " + TimeText();
+// Tools read the record's number and date; the cause, for the sysop, comes after them.
+std::string FatalRecord(int code, const std::string& cause) {
+  std::string record = Session.Title + " ERROR" + NumberText(code) + " at line" +
+                       NumberText(kStatementNumber) + " on " + DateText() + " at " + TimeText();
+  if (!cause.empty()) record += " (" + cause + ")";
+  return record;
 }
 
 // A record is one line of the log whatever the text holds (a command line may carry a line end).
@@ -74,13 +77,16 @@ void ErrorHandler(int code) {
     }
     NewLine("I/O Error In Comm Port ");
   }
-  // The record keeps its number only (tools read it); the sysop also gets the cause in words.
-  if (!Session.FailureCause.empty()) {
-    TellSysop(Session.FailureCause);
-    NewLine(Session.FailureCause);
+  // A file names itself: the file routines keep their last failure in words. A device error is
+  // the line's, which says its own cause.
+  if (Session.FailureCause.empty() && !IsDeviceError(code)) Session.FailureCause = LastFileFailure();
+  const std::string cause = Session.FailureCause;
+  if (!cause.empty()) {
+    TellSysop(cause);
+    NewLine(std::string(cause));  // a print empties the text it is given
   }
   ShowConsoleForNotice();  // a door that fails before it serves anyone shows why on its terminal
-  Session.OutText = FatalRecord(code);
+  Session.OutText = FatalRecord(code, cause);
   AppendErrorLog(Session.BaseName);
   Session.OutText.clear();  // the closing ends by printing OutText: the record is not a message
   SwitchOffErrorHandling();

@@ -46,6 +46,11 @@ bool KeyboardPresent();
 // Plain line input of the local logon: local echo, backspace editing, ended by Enter. Returns
 // false when there is no keyboard or it reached end of file.
 bool ConsoleReadLine(std::string& line);
+// The same with the limits of a prompt: it also ends at the monotonic deadline, or when the
+// sysop presses F10 or Ctrl-C (the terminal is raw: Ctrl-C is a key). A deadline of 0 is none,
+// and then those keys are ignored as by ConsoleReadLine.
+enum class LineReadEnd { Entered, NoKeyboard, StopKey, Deadline };
+LineReadEnd ConsoleReadLineUntil(std::string& line, double deadline);
 
 // Sleeps for the given seconds in poll(2), still serving the line and the keyboard (interrupts
 // are delivered; keys queue up).

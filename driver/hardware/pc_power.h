@@ -36,6 +36,9 @@ void UseCallerCharset(int comNumber, bool utf8);
 
 // What ConnectLine plugs in for `hint`: TRIWAVES_LINE, else the hint, else "stdio".
 std::string LineSetting(const std::string& hint);
+// Why a line setting can never be opened, found before anything is read ("tcp:h:99999: port
+// 99999 is outside 1-65535"); empty when it may be.
+std::string LineSettingProblem(const std::string& setting);
 
 // Sets the IRQ jumper of COM port comNumber's card (1..7; 0 keeps the card's usual line), so the
 // card interrupts on the line the configuration names, whatever that is.

@@ -42,7 +42,8 @@ class ErrorPaths(unittest.TestCase):
                 self.assertFalse(door.console.contains("ERROR 75"), "the record is not shown")
                 door.assert_console_restored()
             self.assertEqual(d.error_log(),
-                             ["Cyclescope ERROR 75 at line 0 on 03-15-1994 at 14:05:33"])
+                             ["Cyclescope ERROR 75 at line 0 on 03-15-1994 at 14:05:33"
+                              " (TRIWAVES.cfg: is a directory)"])
 
     def test_an_unwritable_error_log_never_hangs_the_door(self):
         # The drop file is missing, so the door wants to log its notice; the log cannot take it:

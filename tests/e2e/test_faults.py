@@ -137,8 +137,12 @@ class BrokenSurroundings(unittest.TestCase):
         self.assertFalse(c.caller.screen.contains("Closing the"),
                          "after a fatal error the closing lines stay on the console")
         log = c.dir.error_log()
-        self.assertEqual(len(log), 1, log)
-        self.assertRegex(log[0], r"^Cyclescope ERROR 53 at line 0 on %s$" % LOG_TIME)
+        self.assertEqual(len(log), 2, log)
+        # Said at start-up, before any caller picks I, then the fatal record with its cause.
+        self.assertRegex(log[0], r"^TRIWAVES\.INS: No such file or directory: the I menu item will "
+                                 r"end the call on %s$" % LOG_TIME)
+        self.assertRegex(log[1], r"^Cyclescope ERROR 53 at line 0 on %s "
+                                 r"\(TRIWAVES\.INS: No such file or directory\)$" % LOG_TIME)
         c.door.assert_console_restored()
         self.assertEqual(c.door.leftover_processes(), [])
 
@@ -157,9 +161,15 @@ class BrokenSurroundings(unittest.TestCase):
 
         door = Door(["LOCAL"], cwd=d.path, clock=CLOCK, preexec=as_nobody)
         self.addCleanup(door.close)
+        # The files it only reads are read; the session runs as on any other evening.
+        door.wait_prompt("Enter your name -=>")
+        door.type(b"Sysop\r")
+        door.wait_prompt("Press [Enter] to continue...")
+        door.type(b"\r")
+        door.wait_prompt("Selection -=>")
+        door.type(b"Q\r")
         self.assertEqual(door.wait_exit(), 0)
-        # Permission denied, shown on the console (the log cannot be written).
-        self.assertTrue(door.console.kept("Error  70 in line  0"), door.dump())
+        self.assertFalse(door.console.kept("Error "), door.dump())
         door.assert_console_restored()
         self.assertEqual(door.leftover_processes(), [])
         self.assertIsNone(d.read("TRIWAVES.ERR"))

@@ -121,7 +121,7 @@ class Recipes(unittest.TestCase):
         with open(os.path.join(RECIPES, name)) as f:
             text = f.read()
         return (text.replace("2323", str(port))
-                .replace("/bbs/doors/triwaves/door-on-stdio", WRAPPER)
+                .replace("/usr/local/bin/door-on-stdio", WRAPPER)
                 .replace("/bbs/doors/triwaves", door_dir)
                 .replace("/usr/local/bin/triwaves", BINARY))
 

@@ -24,6 +24,9 @@ class CommandLineOptions(unittest.TestCase):
         (["--version"], 0, "Cyclescope Ver. 1.0e\n", ""),
         (["--frobnicate"], 2, "", "triwaves: unknown option --frobnicate (try triwaves --help)\n"),
         (["--help", "extra"], 0, "Usage: triwaves DROPFILE", ""),
+        # Only "--" starts an option: a single dash is a mistyped one unless a file has the name.
+        (["-h"], 2, "", "triwaves: unknown option -h (try triwaves --help)\n"),
+        (["-", "DOOR.SYS"], 2, "", "triwaves: unknown option - (try triwaves --help)\n"),
     ]
 
     def test_options_answer_and_touch_no_file(self):
@@ -36,6 +39,13 @@ class CommandLineOptions(unittest.TestCase):
                 self.assertTrue(run.stdout.startswith(out), run.stdout)
                 self.assertEqual(run.stderr, err)
                 self.assertEqual(sorted(os.listdir(d.path)), before, "no file created")
+
+    def test_a_drop_file_whose_name_starts_with_a_dash_is_read(self):
+        with DoorDir() as d:
+            d.write_door_sys(filename="-node1.DOOR.SYS")
+            with Door(["-node1.DOOR.SYS"], cwd=d.path, caller="fd") as door:
+                door.wait_for("Press", where="caller")
+            self.assertEqual(d.error_log(), [])
 
     def test_help_names_the_environment_the_files_and_the_exit_status(self):
         text = subprocess.run([BINARY, "--help"], capture_output=True, text=True, timeout=10).stdout
@@ -79,7 +89,8 @@ class ErrorsSayWhatWentWrong(unittest.TestCase):
         # A sysop trying the door in a terminal: no TRIWAVES_LINE, so the terminal would be the
         # caller's line, but no caller is served before the drop file is read.
         cases = [("DOOR.SYS", re.compile(r"^ {19}DOOR\.SYS <=- Not found on %s" % LOG_TIME), 13),
-                 ("NODE1/DOOR.SYS", "Error  76 in line  0", None)]  # its directory is missing
+                 # its folder is missing: not found all the same, named as given
+                 ("NODE1/DOOR.SYS", re.compile(r"^ {19}NODE1/DOOR\.SYS <=- Not found on %s" % LOG_TIME), 13)]
         for name, notice, row in cases:
             with self.subTest(name), DoorDir() as d, Door(
                     [name], cwd=d.path, clock=CLOCK, env={"TRIWAVES_LINE": None}) as door:
@@ -134,8 +145,7 @@ class ErrorsSayWhatWentWrong(unittest.TestCase):
                         self.assertEqual(door.stderr_text(), "", "stderr is the console")
                     else:
                         self.assertEqual(door.stderr_text().count(cause), 1, door.stderr_text())
-                    self.assertRegex(d.error_log()[-1], r"^Cyclescope ERROR 57 at line 0 on %s$"
-                                     % LOG_TIME)
+                    self.assertEqual(d.error_log()[-1][-len(cause) - 2:], "(%s)" % cause)
 
     def test_a_headless_hangup_is_one_record(self):
         with DoorDir() as d:

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text_file.h"
 #include "door_exit.h"
 #include "driver/hardware/testing/testing.h"
 #include "scratch_directory.h"
@@ -156,7 +157,8 @@ TEST_F(ConfigFile, FewerThanThreeSettingsMakeTheSessionLocal) {
     Session.LocalOnly = 1;  // from the command line, so StartSession never looks for a drop file
     WriteFile("TRIWAVES.cfg", c.file);
     ExitStatusOf([] { ReadConfig(); });
-    EXPECT_EQ(ScreenShows("Config file not found"), c.local) << c.file;
+    EXPECT_EQ(ScreenShows("Config file has fewer than three settings"), c.local) << c.file;
+    EXPECT_FALSE(ScreenShows("not found")) << "the file is there: " << c.file;
     EXPECT_GE(Session.LocalOnly, 1) << c.file;
     if (!c.file.empty()) {
       EXPECT_NE(Setting(BbsName), "") << c.file;
@@ -169,18 +171,61 @@ TEST_F(ConfigFile, RemoteStartWithTwoSettingsTurnsLocal) {
   Session.LocalOnly = 0;
   WriteFile("TRIWAVES.cfg", "BBSNAME=board\r\nDOORTIME=30\r\n");
   ExitStatusOf([] { ReadConfig(); });
-  EXPECT_TRUE(ScreenShows("Config file not found"));
+  EXPECT_TRUE(ScreenShows("Config file has fewer than three settings"));
+  EXPECT_EQ(Session.ConfigProblem,
+            "Config file TRIWAVES.cfg in " + CurrentDirectory() + " has fewer than three settings");
   EXPECT_GE(Session.LocalOnly, 1);
   EXPECT_EQ(Setting(BbsName), "BOARD");
   EXPECT_EQ(Setting(DoorTime), "30");
 }
 
-// A configuration that cannot even be created is a failure like any other: logged, and the door
-// closes.
+// A configuration that cannot be read is a failure like any other: logged with its cause, and
+// the door closes.
 TEST_F(ConfigFile, AConfigurationThatCannotBeOpenedEndsTheDoorThroughTheHandler) {
   std::filesystem::create_directory("TRIWAVES.cfg");
   EXPECT_EQ(ExitStatusOf([] { ReadConfig(); }), 0);
-  EXPECT_EQ(ReadFile("TRIWAVES.ERR"), "Cyclescope ERROR 75 at line 0 on 03-15-1994 at 14:05:33\r\n");
+  EXPECT_EQ(ReadFile("TRIWAVES.ERR"),
+            "Cyclescope ERROR 75 at line 0 on 03-15-1994 at 14:05:33 (TRIWAVES.cfg: is a directory)\r\n");
+  EXPECT_TRUE(ScreenShows("TRIWAVES.cfg: is a directory"));
+}
+
+// What the door does not know is named at start-up, and the door goes on: a mistyped key, and
+// the 0 minutes every remote caller gets without a DOORTIME.
+TEST_F(ConfigFile, UnknownKeysAndAMissingDoorTimeAreNamed) {
+  const struct {
+    std::string file;
+    std::vector<std::string> notices;
+  } cases[] = {
+      {"BBSNAME=b\r\nDOORTIME=30\r\nCOM1IRQ=4\r\n", {}},
+      {"BBSNAME=b\r\nDOORTIM=30\r\nCOM1IRQ=4\r\n",
+       {"TRIWAVES.cfg: unknown key DOORTIM ignored", "TRIWAVES.cfg has no DOORTIME: every caller gets 0 minutes"}},
+      {"BBSNAME=b\r\nDOORTIME=0\r\nCOM1IRQ=4\r\n", {"TRIWAVES.cfg sets DOORTIME=0: every caller gets 0 minutes"}},
+      {"BBSNAME=b\r\nDOORTIME=9\r\na=1\r\nb\x1b=1\r\nc=1\r\nd=1\r\ne=1\r\nf=1\r\ng=1\r\n",
+       {"TRIWAVES.cfg: unknown keys A, B?, C, D, E and 2 more ignored"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    hw::testing::ResetMachine();
+    hw::testing::SetExitHook(door_test::ThrowOnExit);
+    hw::testing::UseManualClock({1994, 3, 15, 14, 5, 33});
+    hw::testing::DetachConsole();
+    ResetSessionState();
+    InstallErrorHandler();
+    Setting(ConfigPath) = "TRIWAVES.cfg";
+    Session.LocalOnly = 0;
+    Setting(DropPath) = "NOSUCH.SYS";  // the start goes no further than the drop file
+    std::filesystem::remove("TRIWAVES.ERR");
+    WriteFile("TRIWAVES.cfg", c.file);
+    ExitStatusOf([] { ReadConfig(); });
+    std::string expected;
+    for (const std::string& notice : c.notices) {
+      EXPECT_TRUE(ScreenShows(notice)) << notice;
+      expected += notice + " on 03-15-1994 at 14:05:33\r\n";
+    }
+    // Each said once, then the drop file's own record.
+    EXPECT_EQ(ReadFile("TRIWAVES.ERR").substr(0, expected.size()), expected);
+    EXPECT_EQ(ReadFile("TRIWAVES.ERR").find("NOSUCH.SYS <=- Not found"), expected.size());
+  }
 }
 
 }  // namespace

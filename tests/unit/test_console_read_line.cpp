@@ -52,4 +52,30 @@ TEST_F(ConsoleReadLine, FailsWithoutKeyboardOrWhenKeysRunOut) {
   EXPECT_FALSE(hw::ConsoleReadLine(line));
 }
 
+// With a prompt's limits the sysop's F10 or Ctrl-C ends the read, and so does the deadline;
+// without them those keys mean nothing, as before.
+TEST_F(ConsoleReadLine, APromptsLimitsEndTheRead) {
+  const struct {
+    std::string typed;
+    double deadline;
+    hw::LineReadEnd end;
+    std::string line;
+  } cases[] = {
+      {"ab\r", 1e9, hw::LineReadEnd::Entered, "ab"},
+      {"ab\x1b[21~", 1e9, hw::LineReadEnd::StopKey, "ab"},
+      {"ab\x03", 1e9, hw::LineReadEnd::StopKey, "ab"},
+      {"ab\x1b[21~\x03" "c\r", 0, hw::LineReadEnd::Entered, "abc"},
+      {"", 1e-9, hw::LineReadEnd::Deadline, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    hw::testing::ResetMachine();
+    hw::testing::UseManualClock({2026, 12, 23, 12, 0, 0});
+    hw::testing::TypeOnConsole(c.typed);
+    std::string line;
+    EXPECT_EQ(hw::ConsoleReadLineUntil(line, c.deadline), c.end);
+    EXPECT_EQ(line, c.line);
+  }
+}
+
 }  // namespace

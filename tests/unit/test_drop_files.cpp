@@ -100,6 +100,11 @@ class DropFileTest : public door_test::DoorTest {
     text << in.rdbuf();
     return text.str();
   }
+  static int RowsShowing(const std::string& text) {
+    int rows = 0;
+    for (int row = 1; row <= 25; ++row) rows += hw::testing::ScreenRowText(row).find(text) != std::string::npos;
+    return rows;
+  }
   // Runs the readers; true when they ended the door.
   static bool ReadsToTheEnd() {
     try {
@@ -134,8 +139,11 @@ const DropCase kDropCases[] = {
     {"a socket caller at speed 0 stays remote", "DOOR.SYS", "DOOR.SYS",
      DoorSys({{1, "COM0:SOCKET12"}, {2, "0"}, {5, "0"}}), "60",
      {"JOHN SMITH", "38400", "0", "45", "TRUE", "100", "0", "DOOR.SYS BBS", "fd:12"}},
-    {"a socket that is no number names none", "DOOR.SYS", "DOOR.SYS", DoorSys({{1, "COM0:SOCKET5;rm"}}),
-     "60", {"JOHN SMITH", "2400", "0", "45", "TRUE", "100", "19200", "DOOR.SYS BBS", ""}},
+    // A handle that is no number opens no line (the line says so) instead of falling back to
+    // stdio, which may be the sysop's terminal.
+    {"a socket that is no number is kept as written", "DOOR.SYS", "DOOR.SYS",
+     DoorSys({{1, "COM0:SOCKET5;rm"}}), "60",
+     {"JOHN SMITH", "2400", "0", "45", "TRUE", "100", "19200", "DOOR.SYS BBS", "fd:5;rm"}},
     {"speed 0 on a real port is the BBS's local user", "DOOR.SYS", "DOOR.SYS", DoorSys({{2, "0"}}), "60",
      {"JOHN SMITH", "0", "1", "45", "TRUE", "100", "19200", "DOOR.SYS BBS", ""}},
     {"graphics mode is case-sensitive", "DOOR.SYS", "DOOR.SYS", DoorSys({{20, "gr"}}), "60",
@@ -219,6 +227,13 @@ const DropCase kDropCases[] = {
     {"comm type 1 is serial, left to the line's binding", "DOOR32.SYS", "DOOR32.SYS",
      Door32({{1, "1"}, {3, "19200"}}), "90",
      {"Ann Lee", "19200", "1", "75", "TRUE", "30", "", "DOOR32.SYS BBS", ""}},
+    {"a handle of -1", "DOOR32.SYS", "DOOR32.SYS", Door32({{2, "-1"}}), "60",
+     {"Ann Lee", "115200", "1", "60", "TRUE", "30", "", "DOOR32.SYS BBS", "fd:-1"}},
+    {"a handle that is a word, without its control bytes", "DOOR32.SYS", "DOOR32.SYS",
+     Door32({{2, "abc\x1b[2J"}}), "60",
+     {"Ann Lee", "115200", "1", "60", "TRUE", "30", "", "DOOR32.SYS BBS", "fd:abc?[2J"}},
+    {"a handle past the descriptors' range", "DOOR32.SYS", "DOOR32.SYS", Door32({{2, "2147483648"}}),
+     "60", {"Ann Lee", "115200", "1", "60", "TRUE", "30", "", "DOOR32.SYS BBS", "fd:2147483648"}},
     {"a telnet caller at speed 0 stays remote", "DOOR32.SYS", "DOOR32.SYS", Door32({{3, "0"}}), "60",
      {"Ann Lee", "38400", "1", "60", "TRUE", "30", "", "DOOR32.SYS BBS", "fd:5"}},
     {"the alias stands in for an empty name; emulation 0 is plain", "door32.sys", "door32.sys",
@@ -272,7 +287,10 @@ TEST_F(DropFileTest, MissingOrOneLineFileEndsTheDoorWithTheNotFoundNotice) {
     const char* what;
     bool create;
     std::string content;
-  } cases[] = {{"missing", false, ""}, {"empty", true, ""}, {"one line", true, "COM1:\r\n"}};
+    std::string cause;
+  } cases[] = {{"missing", false, "", "node1.sys: No such file or directory"},
+               {"empty", true, "", "node1.sys: is empty"},
+               {"one line", true, "COM1:\r\n", "node1.sys: has one line only"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ResetSessionState();
@@ -283,11 +301,14 @@ TEST_F(DropFileTest, MissingOrOneLineFileEndsTheDoorWithTheNotFoundNotice) {
 
     ASSERT_TRUE(ReadsToTheEnd());
 
-    const std::string notice = "NODE1.SYS <=- Not found on 12-23-2026 at 10:00:00";
-    EXPECT_EQ(ErrorLog(), notice + "\r\n");
+    // Named as the BBS wrote it, shown once, the cause at the end of the record.
+    const std::string notice = "node1.sys <=- Not found on 12-23-2026 at 10:00:00";
+    EXPECT_EQ(ErrorLog(), notice + " (" + c.cause + ")\r\n");
     EXPECT_EQ(hw::testing::ScreenRowText(13).substr(19, notice.size()), notice);
     EXPECT_EQ(hw::testing::ScreenAttribute(13, 20), 4);
-    EXPECT_TRUE(fs::exists("node1.sys")) << "a missing drop file is created empty";
+    EXPECT_EQ(RowsShowing("<=- Not found"), 1);
+    EXPECT_EQ(hw::testing::ScreenRowText(14).substr(0, c.cause.size() + 2), "(" + c.cause + ")");
+    EXPECT_EQ(fs::exists("node1.sys"), c.create) << "a drop file is never created";
   }
 }
 
@@ -298,9 +319,11 @@ TEST_F(DropFileTest, UnknownNameEndsTheDoorWithTheProperDoorFileNotice) {
   ASSERT_TRUE(ReadsToTheEnd());
 
   const std::string notice = "Proper Door File Not Found On 12-23-2026 at 10:00:00";
-  EXPECT_EQ(ErrorLog(), notice + "\r\n");
+  EXPECT_EQ(ErrorLog(), notice + " (USERINFO.TXT is none of DOOR.SYS, DOOR32.SYS, CALLINFO.BBS or "
+                                 "SFDOORS.DAT)\r\n");
   EXPECT_EQ(hw::testing::ScreenRowText(13).substr(9, notice.size()), notice);
   EXPECT_EQ(hw::testing::ScreenAttribute(13, 10), 71);
+  EXPECT_EQ(hw::testing::ScreenRowText(14).substr(0, 22), "(USERINFO.TXT is none ");
   EXPECT_EQ(Caller(10), "JOHN SMITH") << "the lines were read before the kind was decided";
 }
 

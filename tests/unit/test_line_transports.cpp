@@ -293,6 +293,25 @@ TEST_F(LineTransport, TerminalOnStdinIsRawUntilTheLineIsReleased) {
   close(savedStdin);
 }
 
+// A setting that can never open is found before the door starts: a port the resolver would take
+// modulo 65536 (the door would listen on another than it says), or no HOST:PORT at all.
+TEST_F(LineTransport, ASettingThatCanNeverOpenIsNamed) {
+  const struct {
+    const char* setting;
+    std::string problem;
+  } cases[] = {
+      {"listen:127.0.0.1:2323", ""},
+      {"tcp:[::1]:65535", ""},
+      {"tcp:bbs:telnet", ""},
+      {"fd:5", ""},
+      {"listen:127.0.0.1:99999", "listen:127.0.0.1:99999: port 99999 is outside 1-65535"},
+      {"listen::0", "listen::0: port 0 is outside 1-65535"},
+      {"tcp:h:0065536", "tcp:h:0065536: port 0065536 is outside 1-65535"},
+      {"tcp:nohostport", "tcp:nohostport: not HOST:PORT"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hw::LineSettingProblem(c.setting), c.problem) << c.setting;
+}
+
 TEST_F(LineTransport, AnUnopenableLineIsADeviceIoError) {
   const char* badSettings[] = {"fd:987", "fd:x", "tcp:127.0.0.1:1", "tcp:nohostport", "/nonexistent/ttyS9"};
   for (const char* setting : badSettings) {

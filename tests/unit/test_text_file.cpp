@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,28 @@ TEST_F(TextFile, ReadFailuresGiveTheirCodes) {
   EXPECT_TRUE(lines.empty());
   EXPECT_EQ(ReadTextLines("NODIR/MISSING.TXT", lines), kErrPathNotFound);
   EXPECT_EQ(ReadTextLines("ADIR", lines), kErrPathFileAccess);
+}
+
+// A failure is also kept in words: the file as it was named, in its own case, and the reason.
+TEST_F(TextFile, AFailureNamesTheFileAndTheReason) {
+  std::filesystem::create_directory("ADir");
+  WriteFile("Read.Me", "a\r\n");
+  const struct {
+    std::function<int()> op;
+    std::string words;
+  } cases[] = {
+      {[] { Lines l; return ReadTextLines("node1/Dor.Sys", l); }, "node1/Dor.Sys: No such file or directory"},
+      {[] { Lines l; return ReadTextLines("ADir", l); }, "ADir: is a directory"},
+      {[] { Lines l; return ReadTextLines("/dev/null", l); }, "/dev/null: is not a regular file"},
+      {[] { return AppendTextLine("ADir/x/LOG.ERR", "r"); }, "ADir/x/LOG.ERR: No such file or directory"},
+      {[] { return CheckReadable("Read.Me"); }, ""},
+      {[] { return CheckReadable("Gone.Ins"); }, "Gone.Ins: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    EXPECT_EQ(c.op() != 0, !c.words.empty());
+    EXPECT_EQ(LastFileFailure(), c.words);
+  }
 }
 
 TEST_F(TextFile, AppendAddsCrLfLinesAndKeepsWhatWasThere) {

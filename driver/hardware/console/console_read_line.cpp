@@ -2,6 +2,7 @@
 // keyboard. Local echo, Backspace, Enter; none of the door's own line editing or watchdogs.
 #include "driver/hardware/console.h"
 #include "driver/hardware/console/keyboard_input.h"
+#include "driver/hardware/pc_clock.h"
 #include "driver/hardware/pc_power.h"
 #include "driver/hardware/console/screen_memory.h"
 
@@ -14,20 +15,29 @@ bool Printable(const std::string& key) {
   return key.size() == 1 && static_cast<std::uint8_t>(key[0]) >= 32;
 }
 
+// The keys a sysop ends a wait with on a raw terminal, where Ctrl-C sends no signal.
+bool IsStopKey(const std::string& key) { return key == "\x03" || key == std::string("\0\x44", 2); }
+
 }  // namespace
+
+bool ConsoleReadLine(std::string& line) { return ConsoleReadLineUntil(line, 0) == LineReadEnd::Entered; }
 
 // Also gives up when the door is asked to end (SIGTERM, SIGINT): the logon then finds no
 // keyboard and the door closes through its normal path instead of waiting for a name.
-bool ConsoleReadLine(std::string& line) {
+LineReadEnd ConsoleReadLineUntil(std::string& line, double deadline) {
   line.clear();
   for (;;) {
-    if (TerminationRequested() || KeyboardExhausted()) return false;
+    if (TerminationRequested() || KeyboardExhausted()) return LineReadEnd::NoKeyboard;
+    if (deadline > 0 && MonotonicSeconds() >= deadline) return LineReadEnd::Deadline;
+    if (deadline > 0) KeyReadDeadline(deadline);
     std::string key = KeyboardRead();
     if (key.empty()) {
-      if (KeyboardExhausted() || TestKeyboardEmpty()) return false;
+      if (KeyboardExhausted() || TestKeyboardEmpty()) return LineReadEnd::NoKeyboard;
+    } else if (deadline > 0 && IsStopKey(key)) {
+      return LineReadEnd::StopKey;
     } else if (key == "\r") {
       ConsoleNewLine();
-      return true;
+      return LineReadEnd::Entered;
     } else if (key == "\x08") {
       if (!line.empty()) {
         line.pop_back();

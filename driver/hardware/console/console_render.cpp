@@ -16,7 +16,6 @@ namespace {
 // may come a little early or late, but over any stretch of output the frames stay within this
 // rate.
 constexpr double kFrameInterval = 1.0 / 60;
-constexpr double kFinalDrainSeconds = 1.0;
 
 struct Renderer {
   std::optional<ScreenFrame> shown;  // what the terminal shows; none: unknown
@@ -59,9 +58,9 @@ void RepaintAll() { gRenderer.shown.reset(); }
 
 void ResetRenderer() { gRenderer = Renderer{}; }
 
-void RenderFinalFrame() {
+void RenderFinalFrame(double drainSeconds) {
   if (!ConsoleTerminalAttached()) return;
-  DrainConsoleOutput(kFinalDrainSeconds);
+  DrainConsoleOutput(drainSeconds);
   ConsoleRender();
   WriteToConsoleTerminal(LeaveTerminal(CurrentFrame(), ConsoleTerminalSize()));
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/hardware/console.h"
 #include "driver/hardware/console/console_output.h"
 #include "driver/hardware/console/console_render.h"
 #include "driver/hardware/console/keyboard_input.h"
@@ -27,6 +28,7 @@ struct ConsoleTerminal {
   bool inputIsTerminal = false;
   int sourceId = 0;
   TerminalSize size;
+  void (*unplugged)() = nullptr;  // set for a terminal plugged in late
 };
 ConsoleTerminal gTerminal;
 
@@ -35,7 +37,6 @@ termios gSavedModes{};
 volatile sig_atomic_t gModesSaved = 0;
 volatile sig_atomic_t gCrashInputFd = -1;
 volatile sig_atomic_t gCrashOutputFd = -1;
-constexpr double kFinalDrainSeconds = 1.0;  // a terminal that takes nothing for this long is gone
 constexpr char kCrashReset[] = "\x1b[0m\x1b[?25h\x1b[?7h\r\n";
 
 // A way out that bypasses the power switch (an exit() somewhere) still gets the modes back.
@@ -60,17 +61,30 @@ void EnterRawMode(int fd) {
   tcsetattr(fd, TCSANOW, &modes);  // keys typed before the door started are kept
 }
 
+// The keys before the detach key still count; the ones after it were typed for the shell.
+bool FeedUntilDetachKey(const char* bytes, std::size_t count) {
+  const void* key = gTerminal.unplugged ? std::memchr(bytes, kDetachKey, count) : nullptr;
+  const std::size_t keys = key ? static_cast<std::size_t>(static_cast<const char*>(key) - bytes) : count;
+  if (keys > 0) KeyboardFeedTerminal(bytes, keys);
+  return key != nullptr;
+}
+
 void InputReady(void*, short revents) {
   char buffer[4096];
   if (revents & POLLIN) {
     ssize_t n = read(gTerminal.inputFd, buffer, sizeof buffer);
     if (n > 0) {
-      KeyboardFeedTerminal(buffer, static_cast<std::size_t>(n));
+      if (FeedUntilDetachKey(buffer, static_cast<std::size_t>(n))) UnplugConsoleTerminal();
       return;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n == 0 && gTerminal.inputIsTerminal && !(revents & POLLHUP)) return;  // nothing after all
   } else if (!(revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    return;
+  }
+  // A plugged-in terminal that hangs up is unplugged: the door goes on headless, as before.
+  if (gTerminal.unplugged) {
+    UnplugConsoleTerminal();
     return;
   }
   // End of file, a hangup or a read error: no more sysop keys.
@@ -95,10 +109,10 @@ void AttachConsoleTerminal(int inputFd, int outputFd, bool ownFd) {
   RefreshConsoleTerminalSize();
 }
 
-void DetachConsoleTerminal() {
+void DetachConsoleTerminal(double drainSeconds) {
   if (gTerminal.inputFd < 0) return;
   if (gTerminal.sourceId) RemovePollSource(gTerminal.sourceId);
-  CloseConsoleOutput(kFinalDrainSeconds);
+  CloseConsoleOutput(drainSeconds);
   if (gModesSaved) tcsetattr(gTerminal.inputFd, TCSAFLUSH, &gSavedModes);
   gModesSaved = 0;
   gCrashInputFd = -1;
@@ -106,6 +120,25 @@ void DetachConsoleTerminal() {
   if (gTerminal.ownFd) close(gTerminal.inputFd);
   gTerminal = ConsoleTerminal{};
   SetKeyboardSource(KeyboardSource::None);
+}
+
+void PlugInConsoleTerminal(int fd, void (*unplugged)()) {
+  AttachConsoleTerminal(fd, fd, true);
+  gTerminal.unplugged = unplugged;
+  RepaintAll();  // the whole screen at once, status line included
+  ConsoleRender();
+}
+
+void UnplugConsoleTerminal() {
+  void (*unplugged)() = gTerminal.unplugged;
+  if (!unplugged) return;
+  // The terminal is handed back as a shell expects it, without waiting long for one that
+  // stalls: the caller's line is not served meanwhile.
+  constexpr double kUnplugDrainSeconds = 0.25;
+  RenderFinalFrame(kUnplugDrainSeconds);
+  DetachConsoleTerminal(kUnplugDrainSeconds);
+  RepaintAll();  // whoever plugs in next sees everything
+  unplugged();
 }
 
 bool ConsoleTerminalAttached() { return gTerminal.inputFd >= 0; }

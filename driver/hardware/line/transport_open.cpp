@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "driver/hardware/line/transport_fd.h"
+#include "driver/hardware/pc_power.h"
 
 namespace hw {
 namespace {
@@ -36,6 +37,13 @@ std::unique_ptr<Transport> OpenTransport(const std::string& setting, std::string
   if (StartsWith(setting, "tcp:")) return OpenTcpTransport(setting.substr(4), false, error);
   if (StartsWith(setting, "listen:")) return OpenTcpTransport(setting.substr(7), true, error);
   return OpenSerialDeviceTransport(setting, error);
+}
+
+std::string LineSettingProblem(const std::string& setting) {
+  std::string problem;
+  if (StartsWith(setting, "tcp:")) problem = TcpSettingProblem(setting.substr(4));
+  if (StartsWith(setting, "listen:")) problem = TcpSettingProblem(setting.substr(7));
+  return problem.empty() ? "" : setting + ": " + problem;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "driver/hardware/console.h"
 #include "driver/hardware/pc_power.h"
 #include "driver/hardware/machine/machine_loop.h"
 #include "driver/hardware/machine/signals.h"
@@ -55,7 +56,10 @@ bool Connected(int fd) {
   RemovePollSource(source);
   int error = 0;
   socklen_t length = sizeof error;
-  return done && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+  if (!done) error = ETIMEDOUT;
+  else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+  errno = error;  // what the connection ended with (a refusal), for the sysop's message
+  return error == 0;
 }
 
 int ConnectTo(addrinfo* list) {
@@ -73,7 +77,16 @@ int ConnectTo(addrinfo* list) {
   return -1;
 }
 
-// Waits in the machine loop, so SIGTERM or SIGINT (the sysop giving up) still ends the wait.
+// The console is raw, so Ctrl-C reaches the door as a key, not as SIGINT: it, Esc and F10 are
+// the sysop giving up on the wait. Other keys before a caller is there mean nothing.
+bool SysopEndsTheWait() {
+  for (std::string key = KeyboardPoll(); !key.empty(); key = KeyboardPoll())
+    if (key == "\x03" || key == "\x1b" || key == std::string("\0\x44", 2)) return true;
+  return false;
+}
+
+// Waits in the machine loop, so SIGTERM or SIGINT (the sysop giving up) still ends the wait, as
+// do the sysop's keys; the door then ends as if never started.
 int AcceptOne(int server) {
   fcntl(server, F_SETFL, fcntl(server, F_GETFL) | O_NONBLOCK);
   int source = -1;
@@ -82,6 +95,11 @@ int AcceptOne(int server) {
     fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
     if (TerminationRequested() || HangupSignalled()) break;
+    if (SysopEndsTheWait()) {
+      if (source >= 0) RemovePollSource(source);
+      close(server);
+      PowerOff(0);
+    }
     if (source < 0) source = AddPollSource(server, POLLIN, CallerKnocks, nullptr);
     MachineSleep(1.0);
   }
@@ -107,12 +125,30 @@ int AcceptOneOn(addrinfo* list) {
   return -1;
 }
 
+// A port of digits outside 1-65535 would be taken modulo 65536 by the resolver: the door would
+// say it waits on one port and listen on another. A service name ("telnet") is the resolver's.
+std::string PortProblem(const std::string& port) {
+  if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos) return "";
+  if (port.size() <= 5 && std::stol(port) >= 1 && std::stol(port) <= 65535) return "";
+  return "port " + port + " is outside 1-65535";
+}
+
 }  // namespace
+
+std::string TcpSettingProblem(const std::string& hostPort) {
+  std::string host, port;
+  if (!SplitHostPort(hostPort, host, port)) return "not HOST:PORT";
+  return PortProblem(port);
+}
 
 std::unique_ptr<Transport> OpenTcpTransport(const std::string& hostPort, bool listening, std::string& error) {
   std::string host, port;
   if (!SplitHostPort(hostPort, host, port)) {
     error = "not HOST:PORT: " + hostPort;
+    return nullptr;
+  }
+  if (const std::string problem = PortProblem(port); !problem.empty()) {
+    error = hostPort + ": " + problem;
     return nullptr;
   }
   addrinfo hints{};

@@ -12,6 +12,7 @@
 #include "driver/hardware/machine/clock_control.h"
 #include "common/text_file.h"
 #include "driver/hardware/console.h"
+#include "driver/hardware/console_socket.h"
 #include "driver/hardware/console/console_render.h"
 #include "driver/hardware/console/console_terminal.h"
 #include "driver/hardware/console/keyboard_input.h"
@@ -151,6 +152,7 @@ void PowerOff(int status) {
     ConsoleShowCursor(true);
     RenderFinalFrame();
     DetachConsoleTerminal();
+    CloseConsoleSocket();
     ReleaseLines();
   }
   if (gPower.end) gPower.end->End(status);

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "driver/hardware/console_socket.h"
 #include "driver/hardware/machine/clock_control.h"
 #include "driver/hardware/console/console_terminal.h"
 #include "driver/hardware/line/line_hardware.h"
@@ -59,10 +60,11 @@ void OnEventSignal(int signal) {
 
 // SIGHUP is a lost carrier (a BBS's way to say so, or the caller's terminal gone), unless it came
 // because the sysop closed the console's terminal: then the door goes on without a console and
-// serves its caller to the end.
+// serves its caller to the end, reachable through its socket.
 void HangupArrived() {
   if (ConsoleTerminalHungUp()) {
     DetachConsoleTerminal();
+    OfferConsoleSocketWhenHeadless();  // the sysop can attach again from another terminal
     return;
   }
   CarrierHangup();
@@ -131,6 +133,7 @@ void AppendCrashRecord(int signal) {
 void OnCrash(int signal) {
   RestoreConsoleTerminalSignalSafe();
   RestoreLinesSignalSafe();  // a terminal used as the caller's line gets its modes back too
+  RemoveConsoleSocketSignalSafe();
   AppendCrashRecord(signal);
   raise(signal);  // the handler was reset to the default on entry: this ends the process
 }

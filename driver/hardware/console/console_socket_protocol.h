@@ -1,0 +1,23 @@
+// What the door and the sysop's tools say on the door's socket: a request line from the tool
+// (an attach carries the tool's terminal with it), one answer line from the door, then, while a
+// terminal is attached, a byte from the tool on each resize and one line from the door when it
+// lets the terminal go. Internal to driver/hardware.
+#pragma once
+
+namespace hw {
+
+constexpr char kListRequest[] = "LIST\n";
+constexpr char kAttachRequest[] = "ATTACH\n";
+// The list's answer: node, process, minutes left, seconds in the door, 1 when a console is
+// attached, then the caller's name to the end of the line (no control bytes in it).
+constexpr char kFieldSeparator = '\t';
+constexpr char kAttached[] = "OK\n";
+constexpr char kConsoleBusy[] = "BUSY\n";   // the door has a console already
+constexpr char kNotATerminal[] = "NOTTY\n";  // what came along is no terminal
+constexpr char kResized = 'R';
+constexpr char kDetached[] = "DETACHED\n";  // the detach key, or the terminal hung up
+constexpr char kDoorEnded[] = "ENDED\n";
+
+constexpr unsigned kLongestRequest = 64;
+
+}  // namespace hw

@@ -1,0 +1,20 @@
+// The sysop's reach into a door that runs headless, for the layers above the driver: the door
+// offers its socket once its caller is known; the sysop's tools list the running doors and
+// attach a terminal to one as its console.
+#pragma once
+
+#include <string>
+
+struct DoorFacts {
+  std::string callerName;
+  long minutesLeft = 0;
+};
+using DoorFactsReader = DoorFacts (*)();
+
+// Opens the door's socket when it has no console. `node` as the drop file gives it; `facts`
+// is asked whenever a tool lists the door. Returns why no socket was opened, or nothing.
+std::string OfferSysopSocket(const std::string& node, DoorFactsReader facts);
+
+// --list and --attach [NODE|PID]; each returns the exit status.
+int ListRunningDoors();
+int AttachTerminalToDoor(const std::string& which);

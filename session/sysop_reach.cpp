@@ -1,0 +1,38 @@
+// What the sysop's tools learn of the session: the node, the caller's name, the minutes left.
+#include "session/sysop_reach.h"
+
+#include <cmath>
+
+#include "common/plain_text.h"
+#include "driver/clock.h"
+#include "driver/sysop_socket.h"
+#include "session/session_state.h"
+#include "terminal/error_handler.h"
+
+namespace {
+
+constexpr int kDoorSysNodeLine = 4;
+constexpr int kDoor32NodeLine = 11;
+
+// Minutes left as the status line shows them.
+DoorFacts SessionFacts() {
+  return {Caller(UserName), static_cast<long>(std::floor((Session.EndTime - ClockSeconds()) / 60))};
+}
+
+}  // namespace
+
+std::string DropFileNode() {
+  std::string node;
+  if (Setting(DropPath).find("DOOR32.SYS") != std::string::npos) {
+    node = Caller(kDoor32NodeLine);
+  } else if (Setting(DropPath).find("DOOR.SYS") != std::string::npos) {
+    node = Caller(kDoorSysNodeLine);
+  }
+  node = TrimSpaces(node, " \t");
+  return node.empty() ? "1" : node;
+}
+
+void OfferSysopReach(const std::string& node) {
+  const std::string refused = OfferSysopSocket(node, SessionFacts);
+  if (!refused.empty()) RecordNotice(refused);
+}

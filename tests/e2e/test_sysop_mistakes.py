@@ -1,0 +1,198 @@
+"""What a sysop gets wrong on the first evening, each tried on the real binary as the BBS would
+start it: the door names the mistake once, with the path as given and the system's reason, on
+stderr (headless) and in TRIWAVES.ERR, and neither creates nor loses a file in the door folder
+or the BBS's node folder."""
+
+import os
+import re
+import socket
+import unittest
+
+from harness import Door, DoorDir, ENTER, ESC, F10, free_port
+
+CLOCK = "2026-12-23T10:00:00"
+STAMP = "12-23-2026 at 10:00:00"
+
+
+def snapshot(*folders):
+    """Every file below the folders with its bytes (TRIWAVES.ERR aside: the door writes it)."""
+    files = {}
+    for folder in folders:
+        for root, dirs, names in os.walk(folder):
+            for name in dirs + names:
+                path = os.path.join(root, name)
+                if name != "TRIWAVES.ERR":
+                    files[path] = None if os.path.isdir(path) else open(path, "rb").read()
+    return files
+
+
+def refused_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]  # closed again: nobody listens there
+
+
+def no_doortime(d):
+    d.write_config(BBSNAME="TEST BBS", DOORTIM=30, COM1IRQ=4)
+
+
+def empty_config(d):
+    d.write_lines("TRIWAVES.cfg", [])
+
+
+def config_folder(d):
+    os.remove(d.file("TRIWAVES.cfg"))
+    os.mkdir(d.file("TRIWAVES.cfg"))
+
+
+def no_instructions(d):
+    os.remove(d.file("TRIWAVES.INS"))
+
+
+def door32(handle):
+    return lambda d: d.write_door32(handle=handle)
+
+
+# (what, set-up of the door folder, command line ({node} is the BBS's node folder), environment,
+#  exit status, what stderr says (each once), what the log's records say (in order))
+CASES = [
+    ("a mistyped drop-file path", None, ["{node}/DOR.SYS"], {}, 0,
+     ["{node}/DOR.SYS <=- Not found on %s ({node}/DOR.SYS: No such file or directory)" % STAMP],
+     ["{node}/DOR.SYS <=- Not found on %s ({node}/DOR.SYS: No such file or directory)" % STAMP]),
+    ("a drop file of a kind the door does not read", lambda d: d.write_door_sys(filename="DORINFO1.DEF"),
+     ["DORINFO1.DEF"], {}, 0,
+     ["Proper Door File Not Found On %s (DORINFO1.DEF is none of DOOR.SYS, DOOR32.SYS, "
+      "CALLINFO.BBS or SFDOORS.DAT)" % STAMP],
+     ["Proper Door File Not Found On %s (DORINFO1.DEF is none of DOOR.SYS, DOOR32.SYS, "
+      "CALLINFO.BBS or SFDOORS.DAT)" % STAMP]),
+    ("a mistyped key, so no DOORTIME", no_doortime, ["NOSUCH.SYS"], {}, 0,
+     ["TRIWAVES.cfg: unknown key DOORTIM ignored",
+      "TRIWAVES.cfg has no DOORTIME: every caller gets 0 minutes"],
+     ["TRIWAVES.cfg: unknown key DOORTIM ignored on " + STAMP,
+      "TRIWAVES.cfg has no DOORTIME: every caller gets 0 minutes on " + STAMP,
+      "NOSUCH.SYS <=- Not found on %s (NOSUCH.SYS: No such file or directory)" % STAMP]),
+    ("an empty configuration", empty_config, ["DOOR.SYS"], {}, 0,
+     ["Config file TRIWAVES.cfg in {dir} has fewer than three settings"],
+     ["Local logon: no keyboard on %s (Config file TRIWAVES.cfg in {dir} has fewer than three "
+      "settings)" % STAMP]),
+    ("a configuration that is a folder", config_folder, ["DOOR.SYS"], {}, 0,
+     ["TRIWAVES.cfg: is a directory"],
+     ["Cyclescope ERROR 75 at line 0 on %s (TRIWAVES.cfg: is a directory)" % STAMP]),
+    ("no instructions file", no_instructions, ["NOSUCH.SYS"], {}, 0,
+     ["TRIWAVES.INS: No such file or directory: the I menu item will end the call"],
+     ["TRIWAVES.INS: No such file or directory: the I menu item will end the call on " + STAMP,
+      "NOSUCH.SYS <=- Not found on %s (NOSUCH.SYS: No such file or directory)" % STAMP]),
+    ("a socket handle the BBS did not pass", door32(99), ["DOOR32.SYS"], {"TRIWAVES_LINE": None}, 0,
+     ["no open descriptor 99"],
+     ["Cyclescope ERROR 57 at line 0 on %s (no open descriptor 99)" % STAMP]),
+    ("a socket handle of -1", door32(-1), ["DOOR32.SYS"], {"TRIWAVES_LINE": None}, 0,
+     ["not a descriptor number: fd:-1"],
+     ["Cyclescope ERROR 57 at line 0 on %s (not a descriptor number: fd:-1)" % STAMP]),
+    ("a socket handle that is a word", door32("abc"), ["DOOR32.SYS"], {"TRIWAVES_LINE": None}, 0,
+     ["not a descriptor number: fd:abc"],
+     ["Cyclescope ERROR 57 at line 0 on %s (not a descriptor number: fd:abc)" % STAMP]),
+    ("a socket handle past the range", door32(2147483648), ["DOOR32.SYS"], {"TRIWAVES_LINE": None},
+     0, ["not a descriptor number: fd:2147483648"],
+     ["Cyclescope ERROR 57 at line 0 on %s (not a descriptor number: fd:2147483648)" % STAMP]),
+    ("a port past 65535", lambda d: d.write_door_sys(), ["DOOR.SYS"],
+     {"TRIWAVES_LINE": "listen:127.0.0.1:99999"}, 2,
+     ["TRIWAVES_LINE=listen:127.0.0.1:99999: port 99999 is outside 1-65535"], []),
+    ("a BBS that refuses the connection", lambda d: d.write_door_sys(), ["DOOR.SYS"],
+     {"TRIWAVES_LINE": "tcp:127.0.0.1:{refused}"}, 0,
+     ["127.0.0.1:{refused}: Connection refused"],
+     ["Cyclescope ERROR 57 at line 0 on %s (127.0.0.1:{refused}: Connection refused)" % STAMP]),
+    ("an option with one dash", None, ["-h"], {}, 2,
+     ["unknown option -h (try triwaves --help)"], []),
+]
+
+
+class SysopMistakes(unittest.TestCase):
+    def test_each_mistake_is_named_once_and_nothing_is_created_or_lost(self):
+        refused = refused_port()
+        for what, setup, args, env, status, told, records in CASES:
+            with self.subTest(what), DoorDir() as d, DoorDir(config=False, instructions=False) as n:
+                if setup:
+                    setup(d)
+                before = snapshot(d.path, n.path)
+
+                def filled(text):
+                    return text.format(node=n.path, dir=os.path.realpath(d.path), refused=refused)
+
+                with Door([filled(a) for a in args], cwd=d.path, console=False, clock=CLOCK,
+                          env={k: v and filled(v) for k, v in env.items()}) as door:
+                    self.assertEqual(door.wait_exit(timeout=30), status)
+                    stderr = door.stderr_text()
+                for words in told:
+                    self.assertEqual(stderr.count(filled(words)), 1, stderr)
+                self.assertEqual(d.error_log(), [filled(r) for r in records])
+                self.assertEqual(snapshot(d.path, n.path), before, "a file created or changed")
+
+
+class FilesTheDoorMayOnlyRead(unittest.TestCase):
+    """The README's steps leave the files root's; the recipes run the door as the BBS's user."""
+
+    @unittest.skipUnless(os.geteuid() == 0, "needs root to run the door as another user")
+    def test_a_caller_is_served_from_files_owned_by_root(self):
+        with DoorDir() as d:
+            d.write_door_sys(name="JOHN SMITH")
+            os.chmod(d.path, 0o755)
+            before = snapshot(d.path)
+
+            def as_nobody():
+                os.setgroups([])
+                os.setgid(65534)
+                os.setuid(65534)
+
+            with Door(["DOOR.SYS"], cwd=d.path, caller="fd", console=False, clock=CLOCK,
+                      preexec=as_nobody) as door:
+                door.wait_for("Press", where="caller")
+                door.caller.enter()
+                door.wait_for("Selection -=>", where="caller")
+                door.caller.send(b"Q\r")
+                self.assertEqual(door.wait_exit(), 0)
+                self.assertNotIn("ERROR", door.stderr_text())
+            self.assertEqual(snapshot(d.path), before)
+
+
+class TheConsoleCanStopTheDoor(unittest.TestCase):
+    def test_the_local_logon_ends_at_f10_ctrl_c_and_its_idle_limit(self):
+        # A remote start with no configuration waits at the sysop's name prompt: the keys a sysop
+        # tries end it (no record), and so does the idle limit of every prompt (one record).
+        for key in (F10, b"\x03", None):
+            with self.subTest(key=key), DoorDir(config=False) as d:
+                d.write_door_sys(name="JOHN SMITH")
+                with Door(["DOOR.SYS"], cwd=d.path, caller="fd",
+                          clock=CLOCK + ("x60" if key is None else "")) as door:
+                    door.wait_prompt("Enter your name -=>")
+                    if key is not None:
+                        door.type(ENTER)  # an empty name asks again
+                        door.wait_until(lambda: door.console.text().count("Enter your name") == 2,
+                                        "the prompt again")
+                        door.type(key)
+                    self.assertEqual(door.wait_exit(), 0)
+                    door.assert_console_restored()
+                log = d.error_log()
+                if key is None:
+                    self.assertEqual(len(log), 1, log)
+                    self.assertRegex(log[0], r"^Local logon: no name typed in 3 minutes on "
+                                             r"12-23-2026 at 10:0\d:\d\d \(Config file TRIWAVES\.cfg "
+                                             r"not found in %s\)$" % re.escape(os.path.realpath(d.path)))
+                else:
+                    self.assertEqual(log, [])
+
+    def test_the_wait_for_a_caller_ends_at_ctrl_c_esc_and_f10(self):
+        for key in (b"\x03", ESC, F10):
+            with self.subTest(key=key), DoorDir() as d:
+                d.write_door_sys(name="JOHN SMITH")
+                line = "listen:127.0.0.1:%d" % free_port()
+                with Door(["DOOR.SYS"], cwd=d.path, env={"TRIWAVES_LINE": line}) as door:
+                    door.wait_for("Ctrl-C, Esc or F10 ends the wait")
+                    door.type(key)
+                    self.assertEqual(door.wait_exit(), 0)
+                    door.assert_console_restored()
+                    self.assertEqual(door.leftover_processes(), [])
+                self.assertEqual(d.error_log(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
