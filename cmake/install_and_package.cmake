@@ -7,7 +7,7 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# The manual page and the changelog go in compressed, as man and Debian expect them; -n keeps
+# The manual pages and the changelog go in compressed, as man and Debian expect them; -n keeps
 # the file's name and time out, so two builds of one source give the same bytes.
 find_program(TRIWAVES_GZIP gzip REQUIRED)
 function(triwaves_gzip source output)
@@ -15,21 +15,27 @@ function(triwaves_gzip source output)
     COMMAND sh -c "\"$1\" -9n -c \"$2\" > \"$3\"" sh ${TRIWAVES_GZIP} ${source} ${output}
     DEPENDS ${source} VERBATIM)
 endfunction()
-set(man_page ${CMAKE_BINARY_DIR}/triwaves.1.gz)
+set(man_pages ${CMAKE_BINARY_DIR}/triwaves.1.gz ${CMAKE_BINARY_DIR}/door-on-stdio.1.gz)
 set(changelog ${CMAKE_BINARY_DIR}/changelog.gz)
-triwaves_gzip(${CMAKE_SOURCE_DIR}/docs/triwaves.1 ${man_page})
+triwaves_gzip(${CMAKE_SOURCE_DIR}/docs/triwaves.1 ${CMAKE_BINARY_DIR}/triwaves.1.gz)
+triwaves_gzip(${CMAKE_SOURCE_DIR}/docs/door-on-stdio.1 ${CMAKE_BINARY_DIR}/door-on-stdio.1.gz)
 triwaves_gzip(${CMAKE_SOURCE_DIR}/packaging/changelog ${changelog})
-add_custom_target(triwaves_compressed_docs ALL DEPENDS ${man_page} ${changelog})
+add_custom_target(triwaves_compressed_docs ALL DEPENDS ${man_pages} ${changelog})
 
 install(TARGETS triwaves RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-# The samples a sysop copies into the door directory, and the wrapper every recipe runs: it
-# writes a guest's drop file for a caller that comes with no BBS in front.
+install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The wrapper every recipe runs (it writes a guest's drop file for a caller that comes with no
+# BBS in front), and the samples a sysop copies into the door directory.
+install(PROGRAMS examples/recipes/door-on-stdio DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES TRIWAVES.cfg TRIWAVES.INS DESTINATION ${CMAKE_INSTALL_DATADIR}/triwaves OPTIONAL)
-install(PROGRAMS examples/recipes/door-on-stdio DESTINATION ${CMAKE_INSTALL_DATADIR}/triwaves)
 install(FILES packaging/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The recipes name the wrapper where the default install puts it; the installed copies name it
+# where this install put it, so a sysop can use them as they are.
 install(DIRECTORY examples/recipes/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/recipes
         PATTERN door-on-stdio EXCLUDE)
+install(CODE "set(TRIWAVES_RECIPES \"${CMAKE_INSTALL_DOCDIR}/recipes\")
+set(TRIWAVES_BINDIR \"${CMAKE_INSTALL_BINDIR}\")")
+install(SCRIPT cmake/recipes_for_prefix.cmake)
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME triwaves)
 

@@ -74,7 +74,7 @@ class BuildWithoutTests(unittest.TestCase):
         run("cmake", "--install", build, "--prefix", prefix)
         for path in ("bin/triwaves", "share/man/man1/triwaves.1.gz",
                      "share/triwaves/TRIWAVES.cfg", "share/triwaves/TRIWAVES.INS",
-                     "share/triwaves/door-on-stdio", "share/doc/triwaves/copyright"):
+                     "bin/door-on-stdio", "share/doc/triwaves/copyright"):
             self.assertTrue(os.path.exists(os.path.join(prefix, path)), path)
         version = run(os.path.join(prefix, "bin/triwaves"), "--version").stdout
         self.assertEqual(version, "Cyclescope Ver. 1.0e\n")

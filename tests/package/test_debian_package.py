@@ -82,12 +82,13 @@ class WhatThePackageHolds(unittest.TestCase):
     def test_every_file_in_its_place_owned_by_root(self):
         entries = PACKAGE.listing()
         expected = [("/usr/bin/triwaves", "-rwxr-xr-x"),
+                    ("/usr/bin/door-on-stdio", "-rwxr-xr-x"),
                     ("/usr/share/man/man1/triwaves.1.gz", "-rw-r--r--"),
+                    ("/usr/share/man/man1/door-on-stdio.1.gz", "-rw-r--r--"),
                     ("/usr/share/doc/triwaves/copyright", "-rw-r--r--"),
                     ("/usr/share/doc/triwaves/changelog.gz", "-rw-r--r--"),
                     ("/usr/share/triwaves/TRIWAVES.cfg", "-rw-r--r--"),
-                    ("/usr/share/triwaves/TRIWAVES.INS", "-rw-r--r--"),
-                    ("/usr/share/triwaves/door-on-stdio", "-rwxr-xr-x")]
+                    ("/usr/share/triwaves/TRIWAVES.INS", "-rw-r--r--")]
         for folder, _, files in os.walk(RECIPES):
             for name in files:
                 if name != "door-on-stdio":
@@ -105,6 +106,23 @@ class WhatThePackageHolds(unittest.TestCase):
                 if mode.startswith("d"):
                     self.assertEqual(mode, "drwxr-xr-x")
 
+    def test_the_recipes_name_the_packaged_wrapper_and_door(self):
+        # The repository's recipes name /usr/local/bin, where `cmake --install` puts both.
+        named = 0
+        for folder, _, files in os.walk(RECIPES):
+            for name in files:
+                if name == "door-on-stdio":
+                    continue
+                inside = os.path.relpath(os.path.join(folder, name), RECIPES)
+                with self.subTest(inside):
+                    with open(os.path.join(RECIPES, inside)) as f:
+                        source = f.read()
+                    with open(PACKAGE.path("/usr/share/doc/triwaves/recipes/" + inside)) as f:
+                        packaged = f.read()
+                    self.assertEqual(packaged, source.replace("/usr/local/bin/", "/usr/bin/"))
+                    named += "/usr/bin/door-on-stdio" in packaged
+        self.assertGreater(named, 0, "no recipe names the packaged door-on-stdio")
+
     def test_control_fields(self):
         arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True,
                               text=True).stdout.strip()
@@ -117,9 +135,10 @@ class WhatThePackageHolds(unittest.TestCase):
             self.assertRegex(depends, r"(^|, )%s( \(>= [^)]+\))?(,|$)" % re.escape(library))
 
     def test_compressed_files_are_what_they_stand_for(self):
-        with gzip.open(PACKAGE.path("/usr/share/man/man1/triwaves.1.gz"), "rt") as f:
-            with open(os.path.join(SOURCE, "docs", "triwaves.1")) as source:
-                self.assertEqual(f.read(), source.read())
+        for page in ("triwaves.1", "door-on-stdio.1"):
+            with gzip.open(PACKAGE.path("/usr/share/man/man1/%s.gz" % page), "rt") as f:
+                with open(os.path.join(SOURCE, "docs", page)) as source:
+                    self.assertEqual(f.read(), source.read(), page)
         with gzip.open(PACKAGE.path("/usr/share/doc/triwaves/changelog.gz"), "rt") as f:
             self.assertRegex(f.readline(), r"^triwaves \(%s\) " % re.escape(project_version()))
 
@@ -137,7 +156,7 @@ class TheUnpackedDoor(unittest.TestCase):
         env = {"TRIWAVES_DIR": door_dir, "TRIWAVES_BIN": PACKAGE.path("/usr/bin/triwaves"),
                "TMPDIR": nodes}
         with Door([], cwd=nodes, caller="stdio", env=env,
-                  binary=PACKAGE.path("/usr/share/triwaves/door-on-stdio")) as door:
+                  binary=PACKAGE.path("/usr/bin/door-on-stdio")) as door:
             door.wait_for("Press [Enter] to continue...", where="caller")
             self.assertTrue(door.caller.screen.contains("Cyclescope Ver. 1.0e"))
             door.wait_for("<F10>=DOOR.SYS BBS", where="console")  # the guest's drop file
