@@ -143,6 +143,22 @@ class WhatThePackageHolds(unittest.TestCase):
             self.assertRegex(f.readline(), r"^triwaves \(%s\) " % re.escape(project_version()))
 
 
+def answer_at(door, prompt, keys):
+    """Waits for the prompt in what the caller received since the last answer and for the door
+    to sleep at it (a prompt discards what came before it), then the caller types the keys. The
+    door is the wrapper's child, so it is the child's sleep that is waited for."""
+    door.wait_for_bytes(prompt, start=getattr(door, "answered_up_to", 0))
+    with open("/proc/%d/task/%d/children" % (door.pid, door.pid)) as f:
+        child = int(f.read().split()[0])
+
+    def asleep():
+        with open("/proc/%d/stat" % child) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "S"
+    door.wait_until(asleep, "the door waiting at %r" % prompt, step=0.005)
+    door.answered_up_to = len(door.caller.screen.raw)
+    door.caller.send(keys)
+
+
 class TheUnpackedDoor(unittest.TestCase):
     def test_a_call_through_the_unpacked_wrapper_with_the_unpacked_samples(self):
         # As the README has a sysop do: a door directory with copies of the samples; the
@@ -157,14 +173,16 @@ class TheUnpackedDoor(unittest.TestCase):
                "TMPDIR": nodes}
         with Door([], cwd=nodes, caller="stdio", env=env,
                   binary=PACKAGE.path("/usr/bin/door-on-stdio")) as door:
-            door.wait_for("Press [Enter] to continue...", where="caller")
+            answer_at(door, b" to continue...", b"\r")
             self.assertTrue(door.caller.screen.contains("Cyclescope Ver. 1.0e"))
             door.wait_for("<F10>=DOOR.SYS BBS", where="console")  # the guest's drop file
             self.assertEqual(door.status_rows()[0][1:13], "Guest Caller")
-            door.caller.enter()
-            door.wait_for("Selection -=>", where="caller")
-            door.caller.send(b"Q")
-            door.caller.enter()
+            answer_at(door, b"Selection -=>", b"I\r")
+            # The packaged instructions file, paged from its first line.
+            answer_at(door, b" to end.", b"E\r")
+            self.assertTrue(door.caller.screen.contains("HOW TO USE THIS BIORHYTHM DOOR"))
+            answer_at(door, b" to continue...", b"\r")
+            answer_at(door, b"Selection -=>", b"Q\r")
             door.wait_for("Please wait for the BBS to reload . . .", where="caller")
             self.assertEqual(door.wait_exit(), 0)
             # BBSNAME of the sample configuration.
