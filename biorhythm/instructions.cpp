@@ -1,6 +1,6 @@
 // The instructions file shown page by page, then the closing banner.
+#include <cstddef>
 #include <string>
-#include <vector>
 
 #include "biorhythm/answers.h"
 #include "biorhythm/centred.h"
@@ -20,13 +20,9 @@ constexpr int kFirstPageCount = 2;
 constexpr int kPageEnd = 22;
 constexpr double kBannerSeconds = 5;
 
-std::vector<std::string> ReadInstructions() {
-  const std::string path = FindFileAnyCase(Session.BaseName + ".INS");
-  std::vector<std::string> lines;
-  // Ninety pages are more than any caller reads; a line wider than a few screens is cut.
-  Guarded([&] { return ReadTextLines(path, lines, {.maxLines = 2000, .maxLineBytes = 1024}); });
-  return lines;
-}
+// A real file, ANSI art included, has no line near this long; a longer one is shown in pieces of
+// it, one after another, rather than kept whole in memory or cut.
+constexpr std::size_t kLongestPiece = 1 << 20;
 
 // True when the caller answered E.
 bool PagePrompt() {
@@ -40,15 +36,26 @@ bool PagePrompt() {
   return AnswerIs("E");
 }
 
-void ShowLines(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) {
-    Session.OutText = line;
-    PrintBrightCyan(Session.OutText);
-    PagedNewLine();
-    if (Session.LineCount != kPageEnd) continue;
-    if (PagePrompt()) return;
-    ClearScreen();
-  }
+// The file is read as it is shown, a page at a time, to its end: no count of lines, and no
+// more of it in memory than the line being shown. A read retried after a device error starts
+// the file again and passes over the lines already shown.
+void ShowLines() {
+  const std::string path = FindFileAnyCase(Session.BaseName + ".INS");
+  long long shown = 0;
+  Guarded([&] {
+    long long passed = 0;
+    return ForEachTextPiece(path, kLongestPiece, [&](const std::string& line) {
+      if (passed++ < shown) return true;
+      ++shown;
+      Session.OutText = line;
+      PrintBrightCyan(Session.OutText);
+      PagedNewLine();
+      if (Session.LineCount != kPageEnd) return true;
+      if (PagePrompt()) return false;
+      ClearScreen();
+      return true;
+    });
+  });
 }
 
 // Measured on the clock, so an early wake-up sleeps again for the rest (a few times at most:
@@ -77,7 +84,7 @@ void ReleasesBanner() {
 void ShowInstructions() {
   ClearScreen();
   Session.LineCount = kFirstPageCount;
-  ShowLines(ReadInstructions());
+  ShowLines();
   if (Session.LineCount != kFirstPageCount) PagePause();
   ReleasesBanner();
 }

@@ -15,6 +15,8 @@
 #include <iterator>
 #include <utility>
 
+#include "common/log_append.h"
+
 namespace {
 
 constexpr char kCr = '\r';
@@ -70,24 +72,16 @@ int CloseReporting(const std::string& path, int fd) {
   return kErrNone;
 }
 
-int WriteAll(const std::string& path, int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return FailedWithErrno(path, ErrorCodeFromErrno(errno), errno);
-    if (n == 0) return FailedWithErrno(path, kErrDiskFull, ENOSPC);
-    done += static_cast<std::size_t>(n);
-  }
-  return kErrNone;
-}
+// What becomes of a line longer than a reader keeps: the rest dropped, or handed on in parts.
+enum class LongLines { Cut, InPieces };
 
-// Splits a stream into lines at CR LF, LF or CR, keeping at most maxLineBytes of each. A CR at
-// the end of one chunk may be the first half of a CR LF whose LF comes with the next chunk.
+// Splits a stream into lines at CR LF, LF or CR, keeping at most maxLineBytes of each (or passing
+// a longer one on in pieces of maxLineBytes). A CR at the end of one chunk may be the first half
+// of a CR LF whose LF comes with the next chunk.
 class LineSplitter {
  public:
-  LineSplitter(std::size_t maxLineBytes, const LineReceiver& take)
-      : maxLineBytes_(maxLineBytes), take_(take) {}
+  LineSplitter(std::size_t maxLineBytes, LongLines longLines, const LineReceiver& take)
+      : maxLineBytes_(maxLineBytes), longLines_(longLines), take_(take) {}
 
   // False once the receiver wants no more lines.
   bool Take(const char* bytes, std::size_t count) {
@@ -101,6 +95,10 @@ class LineSplitter {
       if (c == kCr || c == kLf) {
         if (!EndLine()) return false;
       } else {
+        // A full piece goes on only once more of its line follows: a line of exactly
+        // maxLineBytes is one piece, not a piece and an empty line.
+        if (current_.size() >= maxLineBytes_ && longLines_ == LongLines::InPieces && !EndLine())
+          return false;
         if (current_.size() < maxLineBytes_) current_ += c;
         open_ = true;
       }
@@ -122,6 +120,7 @@ class LineSplitter {
   }
 
   std::size_t maxLineBytes_;
+  LongLines longLines_;
   const LineReceiver& take_;
   std::string current_;
   bool open_ = false;
@@ -153,13 +152,12 @@ int OpenRegularFile(const std::string& path, int flags, int& fd) {
   return kErrNone;
 }
 
-}  // namespace
-
-int ForEachTextLine(const std::string& path, std::size_t maxLineBytes, const LineReceiver& take) {
+int SplitTextFile(const std::string& path, std::size_t maxLineBytes, LongLines longLines,
+                  const LineReceiver& take) {
   const std::string found = FindFileAnyCase(path);
   int fd = -1;
   if (const int code = OpenRegularFile(found, O_RDONLY, fd); code != kErrNone) return code;
-  LineSplitter splitter(maxLineBytes, take);
+  LineSplitter splitter(maxLineBytes, longLines, take);
   char buffer[64 * 1024];
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -178,6 +176,16 @@ int ForEachTextLine(const std::string& path, std::size_t maxLineBytes, const Lin
   return CloseReporting(found, fd);
 }
 
+}  // namespace
+
+int ForEachTextLine(const std::string& path, std::size_t maxLineBytes, const LineReceiver& take) {
+  return SplitTextFile(path, maxLineBytes, LongLines::Cut, take);
+}
+
+int ForEachTextPiece(const std::string& path, std::size_t pieceBytes, const LineReceiver& take) {
+  return SplitTextFile(path, pieceBytes == 0 ? 1 : pieceBytes, LongLines::InPieces, take);
+}
+
 int ReadTextLines(const std::string& path, std::vector<std::string>& lines, LineLimits limits) {
   lines.clear();
   const int code = ForEachTextLine(path, limits.maxLineBytes, [&](const std::string& line) {
@@ -188,28 +196,20 @@ int ReadTextLines(const std::string& path, std::vector<std::string>& lines, Line
   return code;
 }
 
-// One write for the whole record, so a record is never split by another writer's append.
-// A record is whole or not there: one cut short (a full disk, a file-size limit) is taken back.
-// A file whose last line has no ending gets one first, so the record starts a line of its own.
+// The log's own append (log_append.cpp) under the name found in any case; a failure is kept in
+// words as every other file's. A missing log in a missing directory is 76, as for every file.
 int AppendTextLine(const std::string& path, const std::string& line) {
   const std::string found = FindFileAnyCase(path);
-  int fd = -1;
-  if (const int code = OpenRegularFile(found, O_RDWR | O_APPEND | O_CREAT, fd); code != kErrNone)
-    return code;
-  struct stat before {};
-  const bool sized = fstat(fd, &before) == 0;  // without a size nothing can be taken back
-  std::string record = line + "\r\n";
-  if (sized && before.st_size > 0) {
-    char last = kLf;
-    if (pread(fd, &last, 1, before.st_size - 1) == 1 && last != kLf && last != kCr) record.insert(0, "\r\n");
-  }
-  const int code = WriteAll(found, fd, record);
-  if (code != kErrNone && sized) {
-    const int ignored = ftruncate(fd, before.st_size);
-    (void)ignored;
-  }
-  const int closeCode = CloseReporting(found, fd);
-  return code != kErrNone ? code : closeCode;
+  gLastFailure.clear();
+  const std::string record = line + "\r\n";
+  int err = 0;
+  const int code = AppendRecordAt(AT_FDCWD, found.c_str(), record.data(), record.size(), err);
+  if (code == kErrNone) return code;
+  struct stat st {};
+  if (err == 0 && stat(found.c_str(), &st) == 0) return NotRegular(found, st);
+  if (err == ENOENT && lstat(found.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    return Failed(found, code, "is a symbolic link to nothing: no log is made there");
+  return FailedWithErrno(found, code == kErrFileNotFound ? OpenFailureCode(found, err) : code, err);
 }
 
 int TouchTextFile(const std::string& path) {

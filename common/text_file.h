@@ -31,7 +31,11 @@ int ReadTextLines(const std::string& path, std::vector<std::string>& lines, Line
 // Each line in turn (at most maxLineBytes of it) until the receiver answers false.
 using LineReceiver = std::function<bool(const std::string& line)>;
 int ForEachTextLine(const std::string& path, std::size_t maxLineBytes, const LineReceiver& take);
-// Appends the line and CR LF, creating the file when missing (a regular file only).
+// The same, but a line longer than pieceBytes comes in pieces of pieceBytes (the last one the
+// rest of it): nothing of the file is left out, and no more than a piece is ever kept.
+int ForEachTextPiece(const std::string& path, std::size_t pieceBytes, const LineReceiver& take);
+// Appends the line and CR LF as one record of a log the board's nodes share (see log_append.h):
+// whole or not at all, on a line of its own, never created through a dangling symbolic link.
 int AppendTextLine(const std::string& path, const std::string& line);
 // Creates the file empty when missing; leaves an existing file unchanged.
 int TouchTextFile(const std::string& path);

@@ -2,6 +2,7 @@
 #include "driver/machine.h"
 
 #include "driver/hardware/pc_power.h"
+#include "driver/local_console.h"
 
 void ReserveStandardDescriptors() { hw::ReserveStandardDescriptors(); }
 
@@ -16,6 +17,16 @@ namespace {
 
 int gCallerCom = 0;  // the COM port the caller's line is cabled to
 
+constexpr int kNoticeColour = 14;  // yellow, as the door's other notices
+
+// Nobody is being served yet: the sysop's console, and stderr when it is the sysop's own.
+void ShowLineNotice(const std::string& text) {
+  LocalSetColour(kNoticeColour, 0);
+  LocalPrint(text);
+  LocalNewLine();
+  hw::TellSysopOnStderr(text);
+}
+
 }  // namespace
 
 // A caller on a socket the drop file names leaves stdin/stdout to the sysop.
@@ -23,11 +34,13 @@ int gCallerCom = 0;  // the COM port the caller's line is cabled to
 // configuration written for another PC still gets the caller's keys.
 int ConnectCallerLine(int comNumber, const std::string& hint, int irq) {
   gCallerCom = comNumber;
+  hw::SetLineNotice(ShowLineNotice);
   hw::SetComIrqJumper(comNumber, irq);
   int error = hw::ConnectLine(comNumber, hint);
   if (error == 0) hw::AttachStdioConsoleBesideLine(hint);
   return error;
 }
+bool TakeNextCallerIfNoneYet() { return hw::ReplaceSilentCaller(gCallerCom); }
 void ShowConsoleOnStdio() { hw::AttachStdioConsole(); }
 void ShowConsoleForNotice() { hw::AttachStdioTerminalConsole(); }
 void TellSysop(const std::string& text) { hw::TellSysopOnStderr(text); }

@@ -13,6 +13,11 @@ std::string StartMachine(bool localStart, const std::string& title);
 // Cables COM port comNumber to the caller's transport, its card jumpered to irq (0: the usual
 // line). Returns 0 or a run-time error code.
 int ConnectCallerLine(int comNumber, const std::string& hint, int irq = 0);
+// Just before the title: a listen: connection that closed without a byte was no caller (a port
+// scan, a reset). True when the door has noted it on the console and taken the next connection
+// in its place (the caller's terminal is then to be asked again); false once the caller is the
+// one on the line.
+bool TakeNextCallerIfNoneYet();
 void ShowConsoleOnStdio();
 // A notice before any caller is served (a missing drop file) shows on a terminal on stdin/stdout.
 void ShowConsoleForNotice();

@@ -8,9 +8,10 @@
 
 namespace {
 
-// CR, then "é" as UTF-8 (0xC3 0xA9), then the cursor position request.
-constexpr char kProbe[] = "\r\xC3\xA9\x1b[6n";
-constexpr char kEraseProbe[] = "\r\x1b[K";
+// CR, then "é" as UTF-8 (0xC3 0xA9), the cursor position request, and at once the erase: a
+// terminal answers the request before it reads on, so nothing of the probe stays to be seen,
+// whether the terminal answers or not.
+constexpr char kProbe[] = "\r\xC3\xA9\x1b[6n\r\x1b[K";
 constexpr double kAnswerSeconds = 0.5;
 constexpr int kColumnAfterOneCharacter = 2;
 
@@ -24,7 +25,6 @@ void DetectCallerCharset() {
     SendString(kProbe);
     int column = 0;
     utf8 = AwaitCallerCursorReport(kAnswerSeconds, column) && column == kColumnAfterOneCharacter;
-    SendString(kEraseProbe);
   }
   UseCallerCharset(utf8);
   Session.CallerCharset = utf8 ? "UTF-8" : "CP437";

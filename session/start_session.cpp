@@ -115,6 +115,9 @@ void StartSession(float& localOnly) {
   ProperCase(Caller(UserName));
   if (localOnly != 1) SetCarrierMode(1);
   if (localOnly != 1) DetectCallerCharset();
+  // listen: a knock that went away without a word before the title was no caller; the next one
+  // may be, and its terminal is asked afresh.
+  while (localOnly != 1 && TakeNextCallerIfNoneYet()) DetectCallerCharset();
   SetEndTime();
   DrawStatusLine(Session.OutText);
   if (localOnly != 1) OfferSysopReach(node);

@@ -9,6 +9,7 @@
 #include "driver/local_console.h"
 #include "driver/serial_port.h"
 #include "session/session_state.h"
+#include "terminal/colour_output_line_feed.h"
 #include "terminal/hot_keys.h"
 
 namespace {
@@ -63,23 +64,42 @@ class RemoteBytes {
   bool wasInUse_;
 };
 
+// The background each fixed colour's SGR string leaves on the caller's terminal.
+constexpr std::array<int, kFixedColours.size()> kFixedSgrBackgrounds = [] {
+  std::array<int, kFixedColours.size()> backgrounds{};
+  for (std::size_t i = 0; i < kFixedColours.size(); ++i) backgrounds[i] = SgrBackground(kFixedColours[i].sgr);
+  return backgrounds;
+}();
+
+void SendToCaller(std::string& bytes) {
+  BlackBeforeLineFeeds(bytes);
+  SendString(bytes);
+}
+
 // The local screen gets the bytes as they are: the console shows every byte but CR as a glyph.
 // `sgr` is the colour sequence's parameters: AnsiAttr, or a fixed colour's own (which a fixed
-// colour print would have put in AnsiAttr only to clear it again).
-void ColourPrintNow(std::string& text, int foreground, int background, std::string_view sgr) {
+// colour print would have put in AnsiAttr only to clear it again); `sgrBackground` the
+// background it leaves.
+void ColourPrintNow(std::string& text, int foreground, int background, std::string_view sgr, int sgrBackground) {
   LocalSetColour(foreground, background);
   LocalPrint(text);
   if (CallerConnected()) {
     RemoteBytes gathered;
     std::string& remote = gathered.text();
-    if (!Session.RemotePrefix.empty()) remote += Session.RemotePrefix;
+    if (!Session.RemotePrefix.empty()) {
+      remote += Session.RemotePrefix;
+      BlackBeforeLineFeeds(remote);
+    }
     if (std::string_view(Caller(AnsiFlag)) == "TRUE") {
       constexpr char kIntroducer[] = {kEsc, '['};
       remote.append(kIntroducer, sizeof kIntroducer);
       remote.append(sgr);
       remote += 'm';
+      CallerSgrSent(sgrBackground);
     }
+    const std::size_t textStart = remote.size();
     remote += text;
+    BlackBeforeLineFeeds(remote, textStart);
     SendString(remote);
   }
   Session.RemotePrefix.clear();
@@ -88,12 +108,13 @@ void ColourPrintNow(std::string& text, int foreground, int background, std::stri
 }
 
 void ColourPrintNow(std::string& text, int foreground, int background) {
-  ColourPrintNow(text, foreground, background, Session.AnsiAttr);
+  ColourPrintNow(text, foreground, background, Session.AnsiAttr, SgrBackground(Session.AnsiAttr));
 }
 
 void PrintFixedNow(FixedColour colour, std::string& text) {
   const FixedColourEntry& entry = FixedColourOf(colour);
-  ColourPrintNow(text, entry.foreground, entry.background, entry.sgr);
+  ColourPrintNow(text, entry.foreground, entry.background, entry.sgr,
+                 kFixedSgrBackgrounds[static_cast<std::size_t>(colour)]);
 }
 
 }  // namespace
@@ -149,12 +170,18 @@ void MoveCursor(int row, int column) {
 void SendAnsi(std::string& parameters) {
   ServiceHotKeys();
   parameters = std::string(1, kEsc) + "[" + parameters;
-  if (CallerConnected()) SendString(parameters);
+  if (CallerConnected()) {
+    std::string bytes = parameters;
+    SendToCaller(bytes);
+  }
 }
 
 void EraseLastChar() {
   ServiceHotKeys();
-  if (CallerConnected()) SendString("\b \b");
+  if (CallerConnected()) {
+    std::string bytes = "\b \b";
+    SendToCaller(bytes);
+  }
   LocalEraseBack();
 }
 

@@ -121,6 +121,10 @@ void SplitTypeAhead() {
   Session.TypeAhead += '\r';
 }
 
+// Backspace as a PC sends it (BS), Ctrl-G, and DEL, which today's terminals send for Backspace
+// (the sysop's keyboard gives BS for either).
+bool IsEraseKey(const std::string& key) { return key == "\b" || key == "\a" || key == "\x7f"; }
+
 bool IsPrintableKey(const std::string& key) {
   return key > std::string(1, '\x1f') && key < std::string(1, '\x80');
 }
@@ -160,9 +164,11 @@ void EditAnswer() {
     LeaveWhenNobodyCanAnswer(Session.LastKey);
     const std::string key = Session.LastKey;
 
-    if ((key == "\b" || key == "\a") && !Session.Answer.empty()) {
-      Session.Answer.pop_back();
-      EraseLastChar();
+    if (IsEraseKey(key)) {  // an empty answer has nothing to erase
+      if (!Session.Answer.empty()) {
+        Session.Answer.pop_back();
+        EraseLastChar();
+      }
     } else if (key == "\r") {
       NewLine("");
       Session.IdleWarned = 0;

@@ -24,16 +24,21 @@ constexpr int kCyanOnBlue = 27;
 constexpr int kYellowOnBlue = 30;
 constexpr char kFullBlock = static_cast<char>(219);
 constexpr int kCharsetColumn = 50;
+constexpr int kNameColumn = 2;
+constexpr int kTimeLeftColumn = 60;
 
 int Length(const std::string& text) { return static_cast<int>(text.size()); }
 
 void DrawNameRow(std::string& scratch) {
   if (Caller(UserName).empty()) Caller(UserName) = "No Name";
-  WriteAt(kNameRow, 2, Caller(UserName), kWhiteOnRed);
+  // A name longer than its field stops before the time left: it would otherwise run on over the
+  // minutes and into row 25. Only the display is cut; the caller's record keeps the whole name.
+  WriteAt(kNameRow, kNameColumn, Caller(UserName).substr(0, kTimeLeftColumn - kNameColumn),
+          kWhiteOnRed);
   scratch = Session.Title + " " + Session.Version;
   WriteAt(kNameRow, static_cast<int>(CentringIndent(79 - Length(scratch))), scratch,
           kWhiteOnRed);
-  WriteAt(kNameRow, 60, "Time left -=>", kWhiteOnRed);
+  WriteAt(kNameRow, kTimeLeftColumn, "Time left -=>", kWhiteOnRed);
   const double minutesLeft = std::floor((Session.EndTime - ClockSeconds()) / 60);
   WriteAt(kNameRow, 76, NumberText(minutesLeft), kWhiteOnRed);
 }

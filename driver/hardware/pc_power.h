@@ -58,6 +58,14 @@ void AttachStdioTerminalConsole();
 void TellSysopOnStderr(const std::string& text);
 std::string ConsoleDeviceName();  // "/dev/pts/3", or "none"
 void RecordInSystemLog(const std::string& text);  // syslog(3), LOG_USER, as "triwaves"
+// While listen: waits for its caller, a connection that closes before it has sent a byte (a port
+// scan, a reset) is no caller: the door goes on waiting, and `notice` gets a line saying so.
+using LineNotice = void (*)(const std::string& text);
+void SetLineNotice(LineNotice notice);
+// Just before the door greets its caller on COM port comNumber. listen: only: when the
+// connection taken has closed without a byte, the door waits for the next one and cables it in
+// its place (true); otherwise the listening ends (false). Other lines: false.
+bool ReplaceSilentCaller(int comNumber);
 // Why the last ConnectLine failed, in words ("listen:127.0.0.1:2323: Address already in use").
 std::string LineFailure();
 

@@ -126,7 +126,8 @@ class Caller:
         self.telnet = _Telnet(self._write, columns, lines) if telnet else None
         answers = not terminal.endswith("-silent")
         self.screen = Screen("caller", columns, lines, encoding, reply=self.send if answers else None,
-                             ansi_bbs=terminal.startswith("bbs"))
+                             ansi_bbs=terminal.startswith("bbs"),
+                             fills_new_rows=terminal.startswith("xterm"))
         self.closed = False     # the door's side went away (EOF, EIO, reset)
         self.hung_up = False    # we hung up
         self._pending = bytearray()  # queued for the door (also before the line is up)

@@ -74,7 +74,8 @@ class Door:
         if charset:
             self.env["TRIWAVES_CHARSET"] = charset
         # The caller's terminal: "bbs" (code page 437, homes on a clear, as ANSI.SYS did) or
-        # "xterm" (UTF-8, leaves the cursor on a clear); "-silent" after it: it never answers
+        # "xterm" (UTF-8, leaves the cursor on a clear, paints a row it scrolls in with the
+        # pen's background); "-silent" after it: it never answers
         # the cursor position request.
         self.terminal = terminal or ("xterm" if charset == "utf8" else "bbs")
         self._encoding = "utf-8" if self.terminal.startswith("xterm") else "cp437"

@@ -30,10 +30,11 @@ class _PcScreen(pyte.Screen):
     """pyte's screen with bright colours kept apart from bold, and tolerant of extra CSI
     parameters (a real terminal ignores them; pyte would raise)."""
 
-    def __init__(self, columns, lines, reply=None, ansi_bbs=False):
+    def __init__(self, columns, lines, reply=None, ansi_bbs=False, fills_new_rows=False):
         super().__init__(columns, lines)
         self._reply = reply
         self._ansi_bbs = ansi_bbs
+        self._fills_new_rows = fills_new_rows
         self.scrolled_off = []
         for name in set(pyte.Stream.csi.values()):
             method = getattr(self, name, None)
@@ -54,9 +55,18 @@ class _PcScreen(pyte.Screen):
 
     def index(self):
         # Rows scrolled off the top stay in the terminal's scroll-back, as on a real terminal.
-        if self.cursor.y == (self.margins.bottom if self.margins else self.lines - 1):
+        bottom = self.margins.bottom if self.margins else self.lines - 1
+        scrolls = self.cursor.y == bottom
+        if scrolls:
             self.scrolled_off.append(self.display[self.margins.top if self.margins else 0])
         super().index()
+        if scrolls and self._fills_new_rows:
+            # xterm, PuTTY and xterm.js paint the new row with the pen's background; pyte
+            # leaves it in the default colours.
+            blank = self.default_char._replace(bg=self.cursor.attrs.bg)
+            row = self.buffer[bottom]
+            for x in range(self.columns):
+                row[x] = blank
 
     def erase_in_display(self, how=0, *args, **kwargs):
         super().erase_in_display(how, *args, **kwargs)
@@ -111,10 +121,11 @@ class _PcScreen(pyte.Screen):
 class Screen:
     """One terminal: a pyte screen fed with what the door sends it, plus the raw bytes."""
 
-    def __init__(self, name, columns=80, lines=25, encoding="utf-8", reply=None, ansi_bbs=False):
+    def __init__(self, name, columns=80, lines=25, encoding="utf-8", reply=None, ansi_bbs=False,
+                 fills_new_rows=False):
         self.name = name
         self.raw = bytearray()
-        self._screen = _PcScreen(columns, lines, reply, ansi_bbs)
+        self._screen = _PcScreen(columns, lines, reply, ansi_bbs, fills_new_rows)
         self._stream = pyte.Stream(self._screen)
         self._decoder = codecs.getincrementaldecoder(encoding)("replace")
 

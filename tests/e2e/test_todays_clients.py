@@ -77,6 +77,23 @@ class CharactersThatShow(unittest.TestCase):
                 self.assertEqual(door.wait_exit(), 0)
 
 
+class KeysDuringTheQuestion(unittest.TestCase):
+    def test_an_enter_typed_while_the_door_asks_does_not_skip_the_title(self):
+        """The title's prompt, as every prompt, lets go what came before it was shown."""
+        with DoorDir() as d, Door(door_sys(d), cwd=d.path, caller="fd", terminal="bbs-silent",
+                                  env={"TRIWAVES_CHARSET": None}) as door:
+            scr = door.caller.screen
+            door.wait_until(lambda: b"\x1b[6n" in scr.raw, "the question")
+            door.caller.enter()  # while the door waits for an answer that never comes
+            door.wait_prompt("Press [Enter] to continue...", where="caller")
+            door.wait_quiet(0.3)
+            self.assertFalse(scr.contains("Selection -=>"), door.dump())
+            door.caller.enter()
+            door.wait_for("Selection -=>", where="caller")
+            door.type(F10)
+            self.assertEqual(door.wait_exit(), 0)
+
+
 class OneEnter(unittest.TestCase):
     def test_cr_lf_and_cr_nul_are_one_key_at_every_wait(self):
         for kind, enter in (("stdio", b"\r\n"), ("stdio", b"\r\x00"), ("stdio-pty", b"\r\n")):

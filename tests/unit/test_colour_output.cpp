@@ -131,6 +131,45 @@ TEST_F(ColourOutput, EraseLastCharSendsBackspaceSpaceBackspace) {
   EXPECT_EQ(Sent(), "\b \b");
 }
 
+// Terminals of the xterm kind fill a row they scroll in with the background of the moment; the
+// sysop's new row is black, so the caller's background is black at every line feed.
+TEST_F(ColourOutput, TheCallersBackgroundIsBlackAtEveryLineFeed) {
+  const std::string kBlackBg = kEsc + "[40m", kBlueBg = kEsc + "[44m";
+  const struct {
+    const char* what;
+    const char* ansiFlag;
+    void (*prints)();
+    std::string sent;
+  } cases[] = {
+      {"a heading on blue, then the line ends", "TRUE",
+       [] { PrintBrightWhiteOnBlue("Head"); NewLine(""); },
+       kEsc + "[1;37;44mHead" + kBlackBg + "\n\r" + kEsc + "[1;37;40m"},
+      {"on black nothing changes", "TRUE", [] { PrintYellow("x"); NewLine(""); },
+       kEsc + "[1;33;40mx\n\r" + kEsc + "[1;37;40m"},
+      {"text after a line feed on blue is blue again", "TRUE", [] { PrintBrightWhiteOnBlue("a\nb"); },
+       kEsc + "[1;37;44ma" + kBlackBg + "\n" + kBlueBg + "b"},
+      {"so is text after a colour that leaves the background alone", "TRUE",
+       [] {
+         PrintBrightWhiteOnBlue("a\n");
+         Session.AnsiAttr = "1;33";
+         ColourPrint(Session.OutText = "b", 14, 1);
+       },
+       kEsc + "[1;37;44ma" + kBlackBg + "\n" + kEsc + "[1;33m" + kBlueBg + "b"},
+      {"a colour inside the text counts too (a text file's own)", "TRUE",
+       [] { PrintBrightWhite("\x1b[44ma\nb"); },
+       kEsc + "[1;37;40m" + kBlueBg + "a" + kBlackBg + "\n" + kBlueBg + "b"},
+      {"a caller without colours gets no colours", "FALSE",
+       [] { PrintBrightWhiteOnBlue("Head"); NewLine(""); }, "Head\n\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetSessionState();
+    ConnectCaller(c.ansiFlag);
+    c.prints();
+    EXPECT_EQ(Sent(), c.sent);
+  }
+}
+
 // A print made while another is being sent (what a way out does from inside a held send) goes
 // out whole, and the first print then goes on with its own bytes.
 bool PrintOnceWhileHeld() {

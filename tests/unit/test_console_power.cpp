@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "driver/hardware/console.h"
+#include "driver/hardware/machine/clock_control.h"
 #include "driver/hardware/pc_power.h"
 #include "driver/hardware/testing/testing.h"
 
@@ -74,6 +75,27 @@ TEST_F(ConsolePower, ClockStartAndRateComeFromTheEnvironment) {
   const hw::LocalTime later = hw::WallClock();
   EXPECT_EQ(later.day, 24);
   EXPECT_EQ(later.hour, 0);
+}
+
+// The rate only hurries the clock along, and not past a microsecond a door second: a slower
+// one would stretch a silent caller's half-second charset question into days. A value refused
+// leaves the system clock.
+TEST_F(ConsolePower, ClockRateIsBounded) {
+  const struct {
+    const char* rate;
+    bool taken;
+  } cases[] = {{"", true},       {"x1", true},       {"x60", true},  {"x1000000", true},
+               {"x1e-6", false}, {"x0.5", false},    {"x0", false},  {"x-60", false},
+               {"x1000001", false}, {"xnan", false}, {"xinf", false}};
+  for (const auto& c : cases) {
+    hw::testing::ResetMachine();
+    setenv("TRIWAVES_CLOCK", (std::string("1999-01-02T03:04:05") + c.rate).c_str(), 1);
+    hw::PowerOn({});
+    unsetenv("TRIWAVES_CLOCK");
+    EXPECT_EQ(hw::WallClock().year == 1999, c.taken) << c.rate;
+    EXPECT_GE(hw::ClockRate(), 1) << c.rate;
+    EXPECT_LE(hw::ClockRate(), 1e6) << c.rate;
+  }
 }
 
 }  // namespace

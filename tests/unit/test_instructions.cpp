@@ -25,6 +25,15 @@ class Instructions : public BiorhythmScreen {
     for (int i = 1; i <= lines; ++i) file << "Line " << i << "\r\n";
   }
 
+  // The rows above the generic pause that follows the last page, wherever the idle warnings
+  // that come after it have scrolled them.
+  static std::vector<std::string> RowsAboveThePause(int count) {
+    for (int row = count + 1; row <= 23; ++row) {
+      if (Row(row) == "Press [Enter] to continue...") return Rows(row - count, row - 1);
+    }
+    return {};
+  }
+
  private:
   ScratchDirectory scratch_;
 };
@@ -91,6 +100,30 @@ TEST_F(Instructions, PagePromptFollowsTheTwentiethLine) {
   EXPECT_EQ(Attr(prompt, 12), kYellowAttr);
   EXPECT_EQ(Attr(prompt, 31), kWhiteAttr);  // E
   EXPECT_EQ(Attr(prompt, 33), kYellowAttr);
+}
+
+// No count of lines: the pages go on to the file's last line.
+TEST_F(Instructions, ALongFileIsShownToItsLastLine) {
+  WriteInstructions(2500);
+  Type(std::string(113, '\r'));  // the page prompts after lines 20, 42, ... 2484
+  EXPECT_THROW(ShowInstructions(), DoorExited);  // nobody answers the pause after the last page
+  std::vector<std::string> last;  // the last page's end (its start scrolled off by then)
+  for (int line = 2493; line <= 2500; ++line) last.push_back("Line " + std::to_string(line));
+  EXPECT_EQ(RowsAboveThePause(8), last);
+  EXPECT_TRUE(KeysAllTaken());
+}
+
+// A line longer than any real file's (a megabyte) is shown whole, its rest as a line of its own.
+TEST_F(Instructions, AnOverLongLineIsShownInPieces) {
+  const std::size_t piece = 1 << 20;
+  {
+    std::ofstream file("TRIWAVES.INS", std::ios::binary);
+    file << "First\r\n" << std::string(piece, 'x') << "TAIL\r\nLast\r\n";
+  }
+  EXPECT_THROW(ShowInstructions(), DoorExited);
+  EXPECT_EQ(RowsAboveThePause(4), (std::vector<std::string>{std::string(80, 'x'),
+                                                           std::string(piece % 80, 'x'), "TAIL",
+                                                           "Last"}));
 }
 
 TEST_F(Instructions, BannerStaysFiveSecondsOnACentredLine) {

@@ -32,8 +32,9 @@ const std::vector<LineCase>& LineCases() {
       {"backspace and bell on an empty answer do nothing", {"\b", "\a", "x", "\r"}, {}, {"x"},
        "Q? x" + kEnterEnd, "Q? x"},
       {"bell erases like backspace", {"a", "b", "\a", "\r"}, {}, {"a"}, "Q? ab\b \b" + kEnterEnd, "Q? a"},
-      {"delete is an ordinary character", {"a", "\x7f", "\r"}, {}, {"a\x7f"}, "Q? a\x7f" + kEnterEnd,
-       "Q? a\x7f"},
+      {"delete erases like backspace, and on an empty answer does nothing", {"\x7f", "a", "b", "\x7f", "\r"},
+       {}, {"a"}, "Q? ab\b \b" + kEnterEnd, "Q? a"},
+      {"a caller's delete inside a burst", {}, {"36\x7f\r"}, {"3"}, "Q? 36\b \b" + kEnterEnd, "Q? 3"},
       {"a second space is not kept", {"a", " ", " ", "b", "\r"}, {}, {"a b"},
        "Q? a \b \b b" + kEnterEnd, "Q? a b"},
       {"spaces at both ends are trimmed", {" ", "x", " ", "\r"}, {}, {"x"}, "Q?  x " + kEnterEnd, "Q?  x"},
@@ -112,10 +113,9 @@ TEST_F(LineInputTest, EveryByteFromTheLineIsTakenOrIgnoredByItsOwnRule) {
   door_test::CallerSendsWhenDoorWaits({burst + "\r"});
   LineInput();
   // Controls and bytes above 127 are ignored, BS and BEL find nothing to erase yet, the leading
-  // space is trimmed, and the ";" sends the rest to the next prompts.
+  // space is trimmed, DEL erases the "~" before it, and the ";" sends the rest to the next prompts.
   EXPECT_EQ(Session.Answer, "!\"#$%&'()*+,-./0123456789:");
-  EXPECT_EQ(Session.TypeAhead,
-            "<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~\x7f\r");
+  EXPECT_EQ(Session.TypeAhead, "<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}\r");
 }
 
 TEST_F(LineInputTest, BytesWaitingBeforeThePromptAreDiscarded) {

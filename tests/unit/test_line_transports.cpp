@@ -181,6 +181,28 @@ TEST_F(LineTransport, MegabyteFromTheCallerWhileTheDoorIsBusyArrivesWholeAndInOr
   EXPECT_EQ(RingOverrunsNow(), 0);
 }
 
+// The door's clock stands still but for its sleeps: a key sequence the line brings in pieces
+// reaches the door as one Esc, and a lone Esc only once its wait is over, with nothing typed.
+TEST_F(LineTransport, AKeyInPiecesIsOneEscAndALoneEscWaitsItsTurn) {
+  hw::testing::UseManualClock({2026, 12, 23, 10, 0, 0});
+  const auto sleepFor = [](double seconds) {
+    for (double slept = 0; slept < seconds; slept += 0.01) hw::MachineSleep(0.01);
+  };
+  int caller = CallerSocket();
+  CallerWrites(caller, "a\x1b");
+  sleepFor(0.02);
+  EXPECT_EQ(ReadAll(), "a") << "the Esc waits for what may follow";
+  CallerWrites(caller, "[A");
+  sleepFor(0.2);
+  EXPECT_EQ(ReadAll(), "\x1b") << "Up, in two pieces";
+  CallerWrites(caller, "\x1b");
+  sleepFor(0.2);
+  EXPECT_EQ(ReadAll(), "\x1b") << "a lone Esc";
+  CallerWrites(caller, "b");
+  sleepFor(0.02);
+  EXPECT_EQ(ReadAll(), "b");
+}
+
 TEST_F(LineTransport, TelnetIsSpokenOnAnInheritedSocket) {
   unsetenv("TRIWAVES_TELNET");
   int caller = CallerSocket();
@@ -260,11 +282,13 @@ TEST_F(LineTransport, PtyAsASerialDeviceTakesTheRateFromTheUart) {
   ASSERT_EQ(tcgetattr(slave, &t), 0);
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));  // a pty keeps CS8 and no parity
   EXPECT_EQ(t.c_lflag & (ECHO | ICANON), 0u);
+  EXPECT_NE(t.c_cflag & CRTSCTS, 0u) << "hardware flow: the kernel checks CTS before every byte";
   SendString("ok");
   EXPECT_EQ(CallerReads(master, 2), "ok");
   ClosePort();
   ASSERT_EQ(tcgetattr(slave, &t), 0);
   EXPECT_NE(cfgetospeed(&t), static_cast<speed_t>(B9600)) << "the device's own settings are back";
+  EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
 }
 
 // The caller's pty on stdin: raw while the door runs, as it was once the line is released.

@@ -101,6 +101,23 @@ TEST_F(StatusLine, EmptyNameMonoCaller) {
             "bcyyyycccyyyyccccccccccccccccyyyyyyyyyyyyyybbbbbbbbbbbbbbbbccccccyyyyyyybbbbbbbb");
 }
 
+// A name far longer than the row stops before "Time left": row 24 keeps its other fields and
+// its bar's last cells, row 25 shows none of it, and the caller's record keeps the whole name.
+TEST_F(StatusLine, LongNameIsCutToItsField) {
+  std::string name;
+  while (name.size() < 3000) name += "Abcdefghij";
+  Draw({name, "2400", "TRUE", "100", "DOOR.SYS BBS", 44 * 60});
+  EXPECT_EQ(Caller(UserName), name);
+  EXPECT_EQ(hw::testing::ScreenRowText(24),
+            Cells("#" + name.substr(0, 27) + "Cyclescope Ver. 1.0e" + name.substr(47, 11) +
+                  "Time left -=>### 44##"));
+  EXPECT_EQ(Attributes(24), "r" + std::string(71, 'W') + "rrrWWWrr");
+  EXPECT_EQ(hw::testing::ScreenRowText(25),
+            Cells("#<2400> <ANSI>  Sec<100>   <F7>=Chat (ESC end)#############<F10>=DOOR.SYS BBS###"));
+  EXPECT_EQ(Attributes(25),
+            "bcyyyycccyyyycccccccyyycccccccccyyyyyyyyyyyyyybbbbbbbbbbbbbccccccyyyyyyyyyyyybbb");
+}
+
 // The status line leaves a window of rows 1..23, the cursor at its top left, and the scratch
 // text empty; what scrolls there never touches rows 24 and 25.
 TEST_F(StatusLine, LeavesTheWindowAboveItAndTheScratchEmpty) {

@@ -122,6 +122,21 @@ TEST_F(TextFile, AnAppendStartsALineOfItsOwn) {
   EXPECT_EQ(ReadFile("LOG.ERR"), "cut short\r\nnext\r\n");
 }
 
+// A link to a log elsewhere is the sysop's choice and is followed; a link that points nowhere
+// must not make the door create a file wherever it points.
+TEST_F(TextFile, AppendFollowsALinkButCreatesNothingThroughADanglingOne) {
+  std::filesystem::create_directory("logs");
+  WriteFile("logs/board.err", "old\r\n");
+  std::filesystem::create_symlink("logs/board.err", "LINKED.ERR");
+  EXPECT_EQ(AppendTextLine("LINKED.ERR", "new"), 0);
+  EXPECT_EQ(ReadFile("logs/board.err"), "old\r\nnew\r\n");
+  std::filesystem::create_symlink("logs/made.err", "DANGLING.ERR");
+  EXPECT_EQ(AppendTextLine("DANGLING.ERR", "x"), kErrFileNotFound);
+  EXPECT_EQ(LastFileFailure(), "DANGLING.ERR: is a symbolic link to nothing: no log is made there");
+  EXPECT_FALSE(std::filesystem::exists("logs/made.err"));
+  EXPECT_TRUE(std::filesystem::is_symlink("DANGLING.ERR"));
+}
+
 // A FIFO would hold the door at its open or its read; a device never ends. Neither is read,
 // written or created over, and nothing waits.
 TEST_F(TextFile, OnlyARegularFileIsReadOrWritten) {
@@ -140,6 +155,34 @@ TEST_F(TextFile, ReadsNoMoreThanTheReaderKeeps) {
   Lines lines;
   EXPECT_EQ(ReadTextLines("BIG.SYS", lines, {.maxLines = 2, .maxLineBytes = 10}), 0);
   EXPECT_EQ(lines, (Lines{"xxxxxxxxxx", "second"}));
+}
+
+// In pieces, a line longer than a piece comes as several; nothing is dropped and a line of
+// exactly a piece is not followed by an empty one.
+TEST_F(TextFile, LongLinesComeInPieces) {
+  const LineEndCase cases[] = {
+      {"shorter", "abc\r\n", {"abc"}},
+      {"exactly a piece", "abcd\r\nef", {"abcd", "ef"}},
+      {"two pieces and the rest", "abcdefghij\nk", {"abcd", "efgh", "ij", "k"}},
+      {"exactly two pieces, no end", "abcdefgh", {"abcd", "efgh"}},
+      {"empty lines kept", "\r\nabcde\r\r\n", {"", "abcd", "e", ""}},
+  };
+  for (const LineEndCase& c : cases) {
+    WriteFile("T.TXT", c.bytes);
+    Lines pieces;
+    EXPECT_EQ(ForEachTextPiece("T.TXT", 4, [&](const std::string& p) {
+      pieces.push_back(p);
+      return true;
+    }), 0) << c.name;
+    EXPECT_EQ(pieces, c.lines) << c.name;
+  }
+  WriteFile("T.TXT", "abcdefghij\r\n");
+  Lines first;
+  EXPECT_EQ(ForEachTextPiece("T.TXT", 4, [&](const std::string& p) {
+    first.push_back(p);
+    return false;
+  }), 0);
+  EXPECT_EQ(first, Lines{"abcd"}) << "the receiver stops the reading";
 }
 
 TEST_F(TextFile, TouchCreatesEmptyAndLeavesAnExistingFileAlone) {

@@ -7,11 +7,13 @@ constexpr char kEsc = 0x1B;
 constexpr char kCr = 0x0D;
 constexpr char kLf = 0x0A;
 constexpr char kNul = 0x00;
-// No terminal's key or report has more parameter bytes; longer is noise, ended here.
-constexpr std::size_t kLongestParameters = 32;
+// A position report has at most "9999;9999"; the rest of a longer sequence is swallowed unkept.
+constexpr std::size_t kKeptParameters = 16;
 
 bool IsFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 bool IsParameterOrIntermediate(unsigned char b) { return b >= 0x20 && b <= 0x3F; }
+// Control bytes, DEL and bytes above 127 are keys (or flow control) of their own.
+bool IsPrintable(unsigned char b) { return b >= 0x20 && b <= 0x7E; }
 
 // "row;column" of a cursor position report, both whole numbers of at most 4 digits.
 bool ParsePosition(const std::string& text, int& row, int& column) {
@@ -40,64 +42,88 @@ bool CallerKeyFilter::CursorReported(int& row, int& column) const {
   return true;
 }
 
-void CallerKeyFilter::EndSequence(char final) {
-  if (final == 'R' && expectingReport_ && ParsePosition(parameters_, reportRow_, reportColumn_)) {
+// A whole sequence is one ESC key press, but a position report is no key at all: one that
+// comes after its wait was given up on must not answer the prompt that follows.
+void CallerKeyFilter::Finish(char final, std::string& out) {
+  int row = 0, column = 0;
+  const bool report = state_ == State::Csi && final == 'R' && ParsePosition(parameters_, row, column);
+  if (report && expectingReport_) {
     expectingReport_ = false;
     reported_ = true;
+    reportRow_ = row;
+    reportColumn_ = column;
   }
+  if (!report) out += kEsc;
   parameters_.clear();
   state_ = State::Text;
 }
 
-void CallerKeyFilter::Filter(const std::string& in, std::string& out) {
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    const char b = in[i];
-    const auto u = static_cast<unsigned char>(b);
-    switch (state_) {
-      case State::Escape:  // ESC and the byte after it came together
-        afterCr_ = false;
-        if (b == '[') {
-          state_ = State::Csi;
-        } else if (b == 'O') {
-          state_ = State::Ss3;
-        } else {
-          state_ = State::Text;  // Alt and a key on the caller's keyboard: not a key here
-        }
-        continue;
-      case State::Ss3:
-        state_ = State::Text;
-        continue;
-      case State::Csi:
-        if (IsFinal(u)) {
-          EndSequence(b);
-          continue;
-        }
-        if (IsParameterOrIntermediate(u) && parameters_.size() < kLongestParameters) {
-          parameters_ += b;
-          continue;
-        }
-        parameters_.clear();  // broken off by a control byte (or far too long): that byte counts
-        state_ = State::Text;
-        break;
-      case State::Text:
-        break;
-    }
-    if (b == kEsc) {
-      if (i + 1 < in.size()) {
-        state_ = State::Escape;
-      } else {
-        out += b;  // a lone Esc
-        afterCr_ = false;
-      }
-      continue;
-    }
-    if (afterCr_ && (b == kLf || b == kNul)) {
-      afterCr_ = false;  // the rest of an Enter
-      continue;
-    }
-    afterCr_ = b == kCr;
-    out += b;
+bool CallerKeyFilter::CarryOn(unsigned char b, std::string& out) {
+  if (!IsPrintable(b)) {  // what is held so far is the key
+    out += kEsc;
+    parameters_.clear();
+    state_ = State::Text;
+    return false;
   }
+  switch (state_) {
+    case State::Escape:
+      if (b == '[') {
+        state_ = State::Csi;
+      } else if (b == 'O') {
+        state_ = State::Ss3;
+      } else {
+        Finish(static_cast<char>(b), out);  // Alt and a key on the caller's keyboard
+      }
+      return true;
+    case State::Csi:
+      if (b == '[' && parameters_.empty()) {
+        state_ = State::LinuxFunction;  // the Linux console's F1..F5: ESC "[[" and a letter
+      } else if (IsParameterOrIntermediate(b)) {
+        if (parameters_.size() < kKeptParameters) parameters_ += static_cast<char>(b);
+      } else {
+        Finish(static_cast<char>(b), out);
+      }
+      return true;
+    case State::Ss3:  // xterm's modifier digits may come before the final byte
+      if (!IsFinal(b)) return true;
+      Finish(static_cast<char>(b), out);
+      return true;
+    case State::LinuxFunction:
+      Finish(static_cast<char>(b), out);
+      return true;
+    case State::Text:
+      break;
+  }
+  return false;
+}
+
+void CallerKeyFilter::Text(char b, std::string& out) {
+  if (b == kEsc) {
+    state_ = State::Escape;
+    afterCr_ = false;
+    return;
+  }
+  if (afterCr_ && (b == kLf || b == kNul)) {
+    afterCr_ = false;  // the rest of an Enter
+    return;
+  }
+  afterCr_ = b == kCr;
+  out += b;
+}
+
+void CallerKeyFilter::Filter(const std::string& in, double now, std::string& out) {
+  for (char b : in) {
+    if (state_ != State::Text && CarryOn(static_cast<unsigned char>(b), out)) continue;
+    Text(b, out);
+  }
+  deadline_ = now + kCallerSequenceWait;
+}
+
+void CallerKeyFilter::Expire(double now, std::string& out) {
+  if (state_ == State::Text || now < deadline_) return;
+  out += kEsc;
+  parameters_.clear();
+  state_ = State::Text;
 }
 
 }  // namespace hw

@@ -11,6 +11,7 @@
 #include "driver/hardware/line/line_cabling.h"
 #include "driver/hardware/machine/machine_loop.h"
 #include "driver/hardware/line/pic8259.h"
+#include "driver/hardware/pc_clock.h"
 
 namespace hw {
 namespace {
@@ -113,11 +114,16 @@ void NoteStatusRead(bool blocked) {
 }
 
 void BeforeSleep(void*) {
+  bool keyed = false;
   for (int com = 1; com <= kComPorts; ++com)
     if (Wire* wire = ComWire(com)) {
       wire->Flush();
       wire->RefreshModemLines();
+      keyed = wire->SettleHeldKeys() || keyed;
     }
+  if (!keyed) return;
+  DeliverInterrupts();  // as after a line event: the handler takes the key,
+  WakeNoLaterThan(MonotonicSeconds());  // and the door reads it before it sleeps
 }
 
 void AfterEvents(void*) { DeliverInterrupts(); }

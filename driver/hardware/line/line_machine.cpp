@@ -25,6 +25,7 @@ constexpr int kDeviceIoError = 57;
 constexpr double kReleaseFlushSeconds = 2.0;
 
 std::array<std::unique_ptr<Wire>, kComPorts> gWires;
+std::array<bool, kComPorts> gWireTelnet{};  // whether the line's setting speaks telnet
 std::string gLineFailure;
 
 bool ValidCom(int comNumber) { return comNumber >= 1 && comNumber <= kComPorts; }
@@ -62,6 +63,7 @@ void PlugWire(int comNumber, std::unique_ptr<Wire> wire) {
   u.wire = plugged;
   u.sendEnd = plugged->SendEnd();
   plugged->SetModemOutputs(u.mcr & uart::kMcrDtr, u.mcr & uart::kMcrRts);
+  plugged->HonourCts(u.mcr & uart::kMcrAutoflow);
   HookLineIntoLoop();
   plugged->Plug(&u);
 }
@@ -120,8 +122,28 @@ int ConnectLine(int comNumber, const std::string& hint) {
     return kDeviceIoError;
   }
   gLineFailure.clear();
-  PlugWire(comNumber, std::make_unique<Wire>(std::move(transport), LineSpeaksTelnet(setting)));
+  const bool telnet = LineSpeaksTelnet(setting);
+  gWireTelnet[static_cast<std::size_t>(comNumber - 1)] = telnet;
+  PlugWire(comNumber, std::make_unique<Wire>(std::move(transport), telnet));
   return 0;
+}
+
+bool ReplaceSilentCaller(int comNumber) {
+  Wire* wire = ComWire(comNumber);
+  if (!wire) return false;
+  const int server = wire->TheTransport()->ListenerIfNoCaller();
+  if (server < 0) return false;
+  UnplugWire(comNumber);  // the knock's connection is closed now, not when the next one comes
+  std::unique_ptr<Transport> next = ListenAgain(server);
+  // The sysop gave up the wait, as at the first one.
+  if (!next && (TerminationSignalled() || HangupSignalled())) PowerOff(0);
+  if (!next) {
+    gLineFailure = "listen: the wait for the next caller failed";
+    return false;  // no wire: the carrier is gone, and the door closes as for any lost caller
+  }
+  PlugWire(comNumber,
+           std::make_unique<Wire>(std::move(next), gWireTelnet[static_cast<std::size_t>(comNumber - 1)]));
+  return true;
 }
 
 void ResetLineHardware() {

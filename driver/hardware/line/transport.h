@@ -34,17 +34,27 @@ class Transport {
   // Serial devices only: the modem lines and the line format. Others have no modem lines.
   virtual bool ReadModemLines(ModemInputs&) { return false; }
   virtual void SetModemOutputs(bool /*dtr*/, bool /*rts*/) {}
+  // CTS gates what the device sends, byte by byte (the kernel's RTS/CTS handling).
+  virtual void SetHardwareFlow(bool /*on*/) {}
   virtual void SetLineSettings(std::uint16_t /*divisor*/, std::uint8_t /*lcr*/) {}
   // The divisor and LCR the device is set to now, so the UART starts out as the BBS left it.
   virtual bool CurrentLineSettings(std::uint16_t& /*divisor*/, std::uint8_t& /*lcr*/) { return false; }
   // Restores terminal modes and descriptor flags and closes what this transport opened. Safe to
   // call more than once.
   virtual void Release() {}
+  // listen: only, before the door greets its caller: when this connection closed before it
+  // sent a byte, hands over the listening socket, to wait on for the next one (ListenAgain);
+  // else -1, and the listening is over.
+  virtual int ListenerIfNoCaller() { return -1; }
 };
 
 // Opens the transport a line setting names (stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT,
 // a device path). Null when it cannot be opened; `error` then says why, for the sysop.
 std::unique_ptr<Transport> OpenTransport(const std::string& setting, std::string& error);
+// The next caller on a listening socket a listen: transport handed over (ListenerIfNoCaller);
+// null when the wait ended (a termination request, a hang-up, a failed accept), the socket then
+// closed.
+std::unique_ptr<Transport> ListenAgain(int server);
 // Whether the setting's transport carries telnet unless TRIWAVES_TELNET=0.
 bool LineSpeaksTelnet(const std::string& setting);
 

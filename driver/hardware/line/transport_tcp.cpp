@@ -1,5 +1,6 @@
 // tcp:HOST:PORT connects to a socket the BBS listens on; listen:HOST:PORT waits for one caller
-// (to try the door without a BBS) and stops listening once it has one.
+// (to try the door without a BBS), passes over connections that close without a word, and stops
+// listening once it has its caller.
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -10,9 +11,12 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "driver/hardware/console.h"
+#include "driver/hardware/pc_clock.h"
 #include "driver/hardware/pc_power.h"
 #include "driver/hardware/machine/machine_loop.h"
 #include "driver/hardware/machine/signals.h"
@@ -77,12 +81,70 @@ int ConnectTo(addrinfo* list) {
   return -1;
 }
 
+LineNotice gLineNotice = nullptr;
+
+bool Ending() { return TerminationRequested() || HangupSignalled(); }
+
 // The console is raw, so Ctrl-C reaches the door as a key, not as SIGINT: it, Esc and F10 are
 // the sysop giving up on the wait. Other keys before a caller is there mean nothing.
 bool SysopEndsTheWait() {
   for (std::string key = KeyboardPoll(); !key.empty(); key = KeyboardPoll())
     if (key == "\x03" || key == "\x1b" || key == std::string("\0\x44", 2)) return true;
   return false;
+}
+
+// "192.0.2.7:50123" or "[2001:db8::7]:50123": who knocked, for the sysop.
+std::string PeerName(int fd) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  char host[NI_MAXHOST] = "?";
+  char port[NI_MAXSERV] = "?";
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host, port, sizeof port,
+                NI_NUMERICHOST | NI_NUMERICSERV);
+  const std::string name = host;
+  return (name.find(':') != std::string::npos ? "[" + name + "]" : name) + ":" + port;
+}
+
+void PassOver(const std::string& peer) {
+  if (gLineNotice) gLineNotice(peer + " closed without a word: no caller, still waiting");
+}
+
+// A port scan or a reset opens a connection and closes it at once, without a byte. Such a
+// connection is no caller: the door must not greet it, end for it, or write a lost carrier for the
+// drop file's caller. A connection is taken once it sends a byte (a telnet client's first
+// negotiation), or once it has stayed open, silent, for this long (a raw client waits for the
+// door to speak first).
+constexpr double kSilentCallerSeconds = 1.0;
+
+enum class Knock { Caller, Gone, WaitEnded, SysopLeft };
+
+Knock ProveConnection(int fd) {
+  const int source = AddPollSource(fd, POLLIN | POLLRDHUP, CallerKnocks, nullptr);
+  const double until = MonotonicSeconds() + kSilentCallerSeconds;
+  Knock knock = Knock::Caller;
+  for (;;) {
+    std::uint8_t byte = 0;
+    const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);  // the byte stays for the line
+    if (n > 0) break;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      knock = Knock::Gone;
+      break;
+    }
+    if (Ending()) {
+      knock = Knock::WaitEnded;
+      break;
+    }
+    if (SysopEndsTheWait()) {
+      knock = Knock::SysopLeft;
+      break;
+    }
+    const double left = until - MonotonicSeconds();
+    if (left <= 0) break;
+    MachineSleep(left);
+  }
+  RemovePollSource(source);
+  return knock;
 }
 
 // Waits in the machine loop, so SIGTERM or SIGINT (the sysop giving up) still ends the wait, as
@@ -92,14 +154,25 @@ int AcceptOne(int server) {
   int source = -1;
   int fd = -1;
   for (;;) {
-    fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
-    if (TerminationRequested() || HangupSignalled()) break;
-    if (SysopEndsTheWait()) {
+    fd = accept4(server, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    Knock knock = Knock::Caller;
+    if (fd >= 0) {
+      knock = ProveConnection(fd);
+      if (knock == Knock::Caller) break;
+      if (knock == Knock::Gone) PassOver(PeerName(fd));
+      close(fd);
+      fd = -1;
+      if (knock == Knock::WaitEnded) break;
+    } else {
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
+      if (Ending()) break;
+    }
+    if (knock == Knock::SysopLeft || SysopEndsTheWait()) {
       if (source >= 0) RemovePollSource(source);
       close(server);
       PowerOff(0);
     }
+    if (knock == Knock::Gone) continue;  // the next one may be waiting already
     if (source < 0) source = AddPollSource(server, POLLIN, CallerKnocks, nullptr);
     MachineSleep(1.0);
   }
@@ -108,19 +181,63 @@ int AcceptOne(int server) {
   return fd;
 }
 
-int AcceptOneOn(addrinfo* list) {
+// The connection listen: took, with the listening socket kept open until the door greets its
+// caller: a connection that closes before then without a byte (a scanner that waits for a
+// banner, then goes) is passed over for the next one.
+class ListenTransport : public FdTransport {
+ public:
+  ListenTransport(int fd, int server)
+      : FdTransport(fd, fd, true), server_(server), peer_(PeerName(fd)) {}
+  ~ListenTransport() override { CloseServer(); }
+
+  IoResult Read(std::uint8_t* buffer, std::size_t size) override {
+    const IoResult result = FdTransport::Read(buffer, size);
+    if (result.status == IoStatus::Done && result.bytes > 0) heard_ = true;
+    return result;
+  }
+
+  void Release() override {
+    CloseServer();
+    FdTransport::Release();
+  }
+
+  int ListenerIfNoCaller() override {
+    if (server_ < 0 || heard_ || !Gone()) {
+      CloseServer();
+      return -1;
+    }
+    PassOver(peer_);
+    const int server = server_;
+    server_ = -1;
+    return server;
+  }
+
+ private:
+  // Closed by the caller's side (an end of file or a reset), with nothing waiting to be read.
+  bool Gone() const {
+    std::uint8_t byte = 0;
+    const ssize_t n = recv(ReadFd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+  }
+
+  void CloseServer() {
+    if (server_ >= 0) close(server_);
+    server_ = -1;
+  }
+
+  int server_;
+  std::string peer_;  // named at the accept: a reset connection has no peer to ask any more
+  bool heard_ = false;
+};
+
+int Listen(addrinfo* list) {
   for (addrinfo* a = list; a; a = a->ai_next) {
     int server = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
     if (server < 0) continue;
     int on = 1;
     setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (bind(server, a->ai_addr, a->ai_addrlen) != 0 || listen(server, 1) != 0) {
-      close(server);
-      continue;
-    }
-    int fd = AcceptOne(server);
+    if (bind(server, a->ai_addr, a->ai_addrlen) == 0 && listen(server, 1) == 0) return server;
     close(server);
-    return fd;
   }
   return -1;
 }
@@ -139,6 +256,18 @@ std::string TcpSettingProblem(const std::string& hostPort) {
   std::string host, port;
   if (!SplitHostPort(hostPort, host, port)) return "not HOST:PORT";
   return PortProblem(port);
+}
+
+void SetLineNotice(LineNotice notice) { gLineNotice = notice; }
+
+std::unique_ptr<Transport> ListenAgain(int server) {
+  const int fd = AcceptOne(server);
+  if (fd < 0) {
+    close(server);
+    return nullptr;
+  }
+  NoDelay(fd);
+  return std::make_unique<ListenTransport>(fd, server);
 }
 
 std::unique_ptr<Transport> OpenTcpTransport(const std::string& hostPort, bool listening, std::string& error) {
@@ -161,7 +290,19 @@ std::unique_ptr<Transport> OpenTcpTransport(const std::string& hostPort, bool li
     error = hostPort + ": " + gai_strerror(status);
     return nullptr;
   }
-  int fd = listening ? AcceptOneOn(list) : ConnectTo(list);
+  if (listening) {
+    const int server = Listen(list);
+    freeaddrinfo(list);
+    const int fd = server < 0 ? -1 : AcceptOne(server);
+    if (fd < 0) {
+      error = hostPort + ": " + std::strerror(errno);
+      if (server >= 0) close(server);
+      return nullptr;
+    }
+    NoDelay(fd);
+    return std::make_unique<ListenTransport>(fd, server);
+  }
+  int fd = ConnectTo(list);
   freeaddrinfo(list);
   if (fd < 0) {
     error = hostPort + ": " + std::strerror(errno);

@@ -37,6 +37,10 @@ class Wire {
   bool HasInput() const { return receivePos_ < received_.size(); }
   std::uint8_t TakeInput();
   void Feed(const std::string& bytes);  // bytes from the caller, already free of telnet
+  // Before the machine sleeps: a key sequence held for its next byte is settled once its wait
+  // is over and the line has brought nothing more, or else the machine wakes when it is over.
+  // True when that gave the UART a key.
+  bool SettleHeldKeys();
 
   // --- sending ---
   bool CanTransmit() const { return send_.length < kWireTransmitCapacity; }
@@ -68,6 +72,9 @@ class Wire {
   ModemInputs Modem() const { return modem_; }
   bool RefreshModemLines();  // true when a line changed
   void SetModemOutputs(bool dtr, bool rts);
+  // The UART's autoflow bit: while CTS is off the wire writes nothing, and the device itself is
+  // told to check CTS before every byte.
+  void HonourCts(bool on);
   void SetLineSettings(std::uint16_t divisor, std::uint8_t lcr) { transport_->SetLineSettings(divisor, lcr); }
   bool CurrentLineSettings(std::uint16_t& divisor, std::uint8_t& lcr) {
     return transport_->CurrentLineSettings(divisor, lcr);
@@ -88,7 +95,9 @@ class Wire {
   // Room for more of the caller's bytes, and the caller is reading what the wire sends.
   bool TakesInput() const;
   void HandleReadResult(IoResult result, const std::uint8_t* data);
+  void FeedKeys(const std::string& typed);  // the caller's keys in the door's character set
   void TakeThrIntoPending();
+  bool HeldByCts();
 
   std::unique_ptr<Transport> transport_;
   bool telnetOn_;
@@ -103,9 +112,12 @@ class Wire {
   bool dead_ = false;    // transport gone: sent bytes are dropped
   bool released_ = false;
   ModemInputs modem_;
+  bool honourCts_ = false;
+  bool heldByCts_ = false;  // output waits for CTS: no event tells of its return, so it is looked at again
 
   std::string received_;  // decoded bytes not yet taken by the UART
   std::size_t receivePos_ = 0;
+  std::uint64_t fed_ = 0;  // bytes handed to received_ so far
 
   // THR bytes not yet encoded: send_.data[0, send_.length) of transmit_. The short path stops
   // one byte short of full, so that the byte that fills it goes the way that flushes.

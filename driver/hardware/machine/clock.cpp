@@ -25,6 +25,11 @@ struct ClockState {
 ClockState gClock;
 
 constexpr double kTimebaseMonotonicBase = 1000.0;  // any fixed value: only differences count
+// TRIWAVES_CLOCK's rate only ever hurries the door's time along. A rate under 1 would stretch
+// every wait the caller cannot see (the half-second charset question, the idle limit) into hours
+// or days; past a million a door second is under a microsecond and every wait is over at once.
+constexpr double kSlowestRate = 1;
+constexpr double kFastestRate = 1e6;
 
 double RawMonotonic() {
   timespec ts{};
@@ -124,7 +129,7 @@ bool StartClockFrom(const char* text) {
   if (fields != 6) return false;
   if (text[used] != '\0' && (std::sscanf(text + used, "%c%lf", &x, &rate) != 2 || x != 'x')) return false;
   if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 ||
-      t.second > 59 || !(rate > 0 && rate <= 1e6)) {
+      t.second > 59 || !(rate >= kSlowestRate && rate <= kFastestRate)) {
     return false;
   }
   ResetClocks();

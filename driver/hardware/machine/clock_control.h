@@ -10,7 +10,8 @@ namespace hw {
 // TRIWAVES_CLOCK, a testing aid: "YYYY-MM-DDTHH:MM:SS" starts the wall clock at that local
 // time; a suffix "x" and a rate ("2026-12-23T23:50:00x60") runs both clocks, and every idle
 // sleep, that many times faster, so a test can cross midnight or reach the idle limit in
-// seconds. Returns false (and changes nothing) when the text is not of that form.
+// seconds. The rate is from 1 to 1000000. Returns false (and changes nothing) when the text is
+// not of that form.
 bool StartClockFrom(const char* text);
 double ClockRate();  // 1 unless TRIWAVES_CLOCK sets a rate
 

@@ -7,13 +7,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 
+#include "common/log_append.h"
 #include "driver/hardware/console_socket.h"
 #include "driver/hardware/machine/clock_control.h"
 #include "driver/hardware/console/console_terminal.h"
@@ -118,16 +118,10 @@ void AppendCrashRecord(int signal) {
   line.Add(signal, 1);
   line.Add(")\r\n");
   if (gLogDirectory < 0) return;
-  int fd = openat(gLogDirectory, gErrorLogName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
-  if (fd < 0) return;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // only the log itself, never a FIFO or device
-    close(fd);
-    return;
-  }
-  ssize_t ignored = write(fd, line.text, line.size);
-  (void)ignored;
-  close(fd);
+  // Under the log's lock like every other record, so it neither tears nor is cut off by a node
+  // that takes back a failed write.
+  int ignored = 0;
+  AppendRecordAt(gLogDirectory, gErrorLogName, line.text, line.size, ignored);
 }
 
 void OnCrash(int signal) {
