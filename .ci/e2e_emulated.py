@@ -20,12 +20,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
 E2E = os.path.join(SOURCE, "tests", "e2e")
 
-# Left out, since under qemu-user the door's process is the emulator's:
+# Left out, since under qemu-user the door's process is the emulator's, and slower:
 LEFT_OUT = {
     # They measure the door's peak memory; the emulator's own (about 20 MB) is over the door's
     # limit before the door has begun.
     "test_hostile_caller.MemoryACallerCannotExhaust.test_telnet_floods_from_a_caller_who_never_reads",
     "test_hostile_caller.FilesThatAreNotFiles.test_a_huge_drop_file_costs_no_memory",
+    # It asks the door to take a megabyte of a flood within 5 s; emulated, the door's every
+    # instruction is translated, and it takes the bytes several times slower than that.
+    "test_hostile_caller.FloodsOfBytesThatAreNoKeys.test_the_sysop_is_served_during_the_flood",
     # They find the door among the running processes by its executable, which is the emulator:
     # they would see no door and type before its prompt is ready for the keys.
     "test_recipes.Recipes.test_socat",
@@ -73,7 +76,7 @@ def main(argv):
     jobs = int(os.environ.get("TRIWAVES_JOBS") or os.cpu_count() or 2)
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         for name, done, seconds in pool.map(run, sorted(by_file)):
-            print("%-28s %3d tests  %5.1fs  %s" % (name, len(by_file[name]), seconds,
+            print("%-32s %3d tests  %5.1fs  %s" % (name, len(by_file[name]), seconds,
                                                   "ok" if done.returncode == 0 else "FAILED"))
             if done.returncode != 0:
                 print(done.stderr[-6000:])
