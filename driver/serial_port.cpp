@@ -309,7 +309,8 @@ enum class Step {
   Sent,            // the byte went (and, where checked, the carrier is there)
   GaveUp,          // a wait was given up for a way out: the byte did not go
   Declined,        // the short way could not take the byte; nothing changed, it goes again
-  SentLeftShort,   // the byte went, the short way ended at its STI: the carrier check goes again
+  SentLeftShort,   // the byte went; the short way could not look at the carrier (it ended at
+                   // its STI, or MSR holds a change to clear): that check goes the general way
   NoCarrier,       // the byte went, and the carrier is gone
 };
 
