@@ -8,7 +8,8 @@ start-up to the title's first bytes, CPU and wake-ups while a door waits at a pr
 with a remote caller), key-to-echo latency over loopback TCP, the door's CPU per byte of a 365-day
 non-stop graph beside a plain writer on the same kind of socket (the first graph of a fresh door,
 and the same graph drawn again in one door), peak resident memory, and the total CPU of 100 and
-1000 doors whose callers sit idle at once. With valgrind installed it also counts
+1000 doors whose callers sit idle at once, and the CPU a caller's flood of NUL bytes costs the
+door a byte (as fast as it takes them, and at 10 KB/s). With valgrind installed it also counts
 the user-space instructions of the same graph (a figure that does not swing with the machine's
 load). Then it runs the component benchmarks build/bench/bench_* when they exist. Benchmarks
 are never part of the test run.
@@ -269,6 +270,25 @@ def graph_instructions():
     return None
 
 
+def flood_cost(seconds, chunk):
+    """A raw-socket caller at the menu sending NUL bytes, `chunk` bytes every 10 ms (or as fast
+    as the door takes them when chunk is 0): the door's CPU per byte taken and in % of a core."""
+    with DoorDir() as d:
+        with remote_door(d, telnet=False) as door:
+            to_menu(door, "caller")
+            fd = door.caller.fd
+            data = b"\0" * (chunk or 65536)
+            sent, c0, t0 = 0, cpu_ns(door.pid), time.monotonic()
+            while time.monotonic() - t0 < seconds:
+                try:
+                    sent += os.write(fd, data)
+                except BlockingIOError:
+                    pass
+                door.pump(0.01 if chunk else 0.001)
+            c1, t1 = cpu_ns(door.pid), time.monotonic()
+            return (c1 - c0) / 1e3 / max(sent, 1), (c1 - c0) / 1e9 / (t1 - t0) * 100
+
+
 def raise_open_file_limit(wanted):
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     if soft < wanted:
@@ -368,6 +388,10 @@ def main():
 
     print("\nthe same graph drawn again in one door: %.1f ns a byte (median of %d), %s times the "
           "plain writer" % (again, 3 if q else 10, "%.0f" % (again / raw) if raw else "?"))
+    for chunk in (0, 100):
+        per, share = flood_cost(3 if q else 10, chunk)
+        print("a caller flooding NUL bytes %s: %.2f us of CPU a byte, %.1f %% of a core"
+              % ("as fast as the door takes them" if not chunk else "at 10 KB/s", per, share))
     counted = graph_instructions()
     if counted:
         print("the 365-day graph and its dialog: %.1f million user-space instructions, %.0f a byte "

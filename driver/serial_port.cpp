@@ -28,6 +28,9 @@ constexpr std::uint8_t kEndOfInterrupt = 0x20;
 constexpr std::uint8_t kIerReceived = 0x01;
 constexpr std::uint8_t kLcrDlab = 0x80;
 constexpr std::uint8_t kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut2 = 0x08;
+// The UART's autoflow bit (an 8250 ignores it): with hardware flow, CTS also gates every byte
+// after the driver's own check, on its way out of the port.
+constexpr std::uint8_t kMcrAutoflow = 0x20;
 constexpr std::uint8_t kLsrThre = 0x20;
 constexpr std::uint8_t kMsrCts = 0x10, kMsrDcd = 0x80;
 
@@ -204,7 +207,8 @@ int OpenPort(int port, int irq, int dataBits, int parity, std::uint32_t rate, in
   gPort.fields.PortOpen = true;
 
   gPort.savedMcr = hw::PortIn(gPort.reg.mcr);
-  hw::PortOut(gPort.reg.mcr, static_cast<std::uint8_t>(gPort.savedMcr | kMcrDtr | kMcrRts | kMcrOut2));
+  const std::uint8_t autoflow = gPort.fields.RtsCtsFlow ? kMcrAutoflow : 0;
+  hw::PortOut(gPort.reg.mcr, static_cast<std::uint8_t>(gPort.savedMcr | kMcrDtr | kMcrRts | kMcrOut2 | autoflow));
   SetMaskBit(false);
   gPort.savedIer = hw::PortIn(gPort.reg.ier);
   hw::PortOut(gPort.reg.ier, kIerReceived);

@@ -19,6 +19,7 @@ constexpr char kEsc = 27;
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kBs = 8;
+constexpr unsigned char kDel = 127;
 constexpr int kChatWrapColumn = 72;  // a space typed beyond it starts a new line
 
 int FloorHalf(int n) { return static_cast<int>(CentringIndent(n)); }
@@ -27,35 +28,29 @@ bool SpaceAtLineEnd(const std::string& pending) {
   return pending == " " && LocalCursorColumn() > kChatWrapColumn;
 }
 
-// The caller's bytes of one burst. Returns when the burst is used up or a byte ended it.
+// Every byte of the caller's burst, each handled on its own, so that no byte hides the ones
+// behind it and none is left waiting for the sysop's next key. A byte of 128 or above is a
+// character (its code page 437 glyph; a UTF-8 caller's line turns it into UTF-8 both ways);
+// DEL is today's terminals' Backspace. ESC (only the sysop ends a chat), LF and the other
+// control bytes are not shown.
 void TakeCallerBytes(std::string& pending) {
-  while (InputReady()) {
-    pending += static_cast<char>(ReadByte());
-    const unsigned char first = static_cast<unsigned char>(pending[0]);
-    if (first == kEsc) {  // only the sysop ends a chat
-      pending.clear();
-      return;
-    }
+  // A caller who never stops sending still leaves the sysop's keys a turn.
+  constexpr int kBurstLimit = 2048;
+  for (int taken = 0; taken < kBurstLimit && InputReady(); ++taken) {
+    pending.assign(1, static_cast<char>(ReadByte()));
+    const unsigned char byte = static_cast<unsigned char>(pending[0]);
     if (SpaceAtLineEnd(pending)) {
       NewLine(pending);
-      return;
-    }
-    if (first == kCr) {
+    } else if (byte == kCr) {
       NewLine("");
       Session.RemotePrefix = std::string(1, kLf);
       PrintBrightCyan(pending);
-      return;
-    }
-    if (first == kBs) {
+    } else if (byte == kBs || byte == kDel) {
       EraseLastChar();
-      return;
-    }
-    if (first >= 32 && first <= 126) {
+    } else if (byte >= 32) {
       PrintBrightCyan(pending);
-      continue;
     }
-    // Any other control byte: kept, so the rest of its burst is hidden behind it too; the
-    // sysop's key replaces it afterwards.
+    pending.clear();
   }
 }
 

@@ -13,11 +13,11 @@ DROP_LINE = re.compile(r"^John Smith Dropped Carrier on \d\d-\d\d-\d{4} at \d\d:
 class DoorWithCaller:
     """A DOOR.SYS caller on a socket pair, the sysop on the console pty."""
 
-    def __init__(self, test):
+    def __init__(self, test, charset=None):
         self.dir = DoorDir(bbs_name="TEST BBS")
         test.addCleanup(self.dir.cleanup)
         self.dir.write_door_sys(name="JOHN SMITH", minutes=45)
-        self.door = Door(["DOOR.SYS"], cwd=self.dir.path, caller="fd")
+        self.door = Door(["DOOR.SYS"], cwd=self.dir.path, caller="fd", charset=charset)
         test.addCleanup(self.door.close)
         self.door.wait_for("Press", where="caller")
 
@@ -94,6 +94,36 @@ class ChatTest(unittest.TestCase):
         row, column = door.console.find("zebra")
         self.assertEqual(column, 1)
         self.assertEqual(door.console.row(row - 1).rstrip(), "w" * 72)
+
+
+class ChatBurstTest(unittest.TestCase):
+    TEXT = "caf\u00e9 ol\u00e9, \u00e7a va?"
+
+    def assert_line_on_both_screens(self, door, text):
+        for where in ("console", "caller"):
+            row, _ = door.wait_for(text, where=where)
+            self.assertEqual(door.screen(where).row(row).rstrip(), text, door.dump())
+
+    def test_every_key_of_a_burst_shows_on_both_screens(self):
+        # A code page 437 caller and a UTF-8 one; the text in one burst and key by key.
+        for charset, encoding in ((None, "cp437"), ("utf8", "utf-8")):
+            for keywise in (False, True):
+                with self.subTest(charset=encoding, keywise=keywise):
+                    door = DoorWithCaller(self, charset=charset).door
+                    door.type(F7)
+                    door.wait_for("Sysop, press ESC to exit.")
+                    if keywise:
+                        for i, ch in enumerate(self.TEXT):
+                            door.caller.send(ch.encode(encoding))
+                            door.wait_for(self.TEXT[:i + 1], where="caller")
+                    else:
+                        door.caller.send(self.TEXT.encode(encoding))
+                    self.assert_line_on_both_screens(door, self.TEXT)
+                    # Four BS in one burst erase four characters, and the rest still shows.
+                    door.caller.send(b"\rtypo" + b"\b" * 4 + b"hello there")
+                    self.assert_line_on_both_screens(door, "hello there")
+                    door.type(ESC)
+                    door.wait_for("<Chat Mode Ended>", where="caller")
 
 
 class CarrierTest(unittest.TestCase):

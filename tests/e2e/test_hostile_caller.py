@@ -183,6 +183,35 @@ class ConsoleThatIsNoTerminal(unittest.TestCase):
                 door.assert_console_restored()
 
 
+    def test_a_drop_file_handle_that_is_no_socket_and_no_terminal_is_refused(self):
+        # /dev/zero would be an endless flood, a file an instant hang-up: neither is a caller.
+        for target, kind in (("/dev/zero", "a character device"), ("file", "a regular file")):
+            for console in (True, False):
+                with self.subTest(target=target, console=console), DoorDir() as d:
+                    path = target
+                    if target == "file":
+                        path = d.file("line.txt")
+                        open(path, "w").close()
+                    fd = os.open(path, os.O_RDWR)
+                    self.addCleanup(os.close, fd)
+                    d.write_door32(comm_type=2, handle=fd)
+                    door = Door(["DOOR32.SYS"], cwd=d.path, clock=CLOCK, console=console,
+                                env={"TRIWAVES_LINE": None}, start=False)
+                    self.addCleanup(door.close)
+                    door._fds_for_child.append(fd)
+                    door.start()
+                    self.assertEqual(door.wait_exit(timeout=5), 0)
+                    cause = "fd:%d is %s, neither a socket nor a terminal" % (fd, kind)
+                    if console:
+                        self.assertTrue(door.console.kept(cause), door.dump())
+                    else:
+                        self.assertIn(cause, door.stderr_text())
+                    log = d.error_log()
+                    self.assertEqual(len(log), 1, log)
+                    self.assertRegex(log[0], r"^Cyclescope ERROR 57 at line 0 on %s \(%s\)$"
+                                     % (LOG_TIME, re.escape(cause)))
+
+
 class ClosedStandardDescriptors(unittest.TestCase):
     def test_a_door_started_with_them_closed_never_waits_on_itself(self):
         for closed in ((0,), (0, 1, 2)):
@@ -305,6 +334,37 @@ class SysopKeys(unittest.TestCase):
         c.door.wait_for("<Chat Mode Ended>", where="caller")
         c.door.type(F10)
         self.assertEqual(c.door.wait_exit(), 0)
+
+
+class FloodsOfBytesThatAreNoKeys(unittest.TestCase):
+    # A raw socket that sends nothing but NUL or 0x80 as fast as the door takes it: the sysop's
+    # screen keeps being drawn and the sysop's keys keep working while it lasts.
+    def test_the_sysop_is_served_during_the_flood(self):
+        for byte in (0x00, 0x80):
+            with self.subTest(byte=byte):
+                c = Call(self, telnet=False).to_menu()
+                fd = c.caller.fd
+                chunk = bytes([byte]) * 65536
+                flooded = [0]
+
+                def flood():
+                    try:
+                        flooded[0] += os.write(fd, chunk)
+                    except (BlockingIOError, BrokenPipeError, ConnectionResetError):
+                        pass  # full, or the door has hung up
+                    return False
+
+                def flood_until(predicate, what):
+                    c.door.wait_until(lambda: flood() or predicate(), what, timeout=5,
+                                      step=0.001)
+
+                flood_until(lambda: flooded[0] > 1 << 20, "a megabyte taken")
+                c.door.type(b"Z")
+                flood_until(lambda: c.door.console.contains("Selection -=> Z"),
+                            "the sysop's key drawn during the flood")
+                c.door.type(F10)
+                flood_until(lambda: not c.door.running(), "the door ended by F10")
+                self.assertEqual(c.door.wait_exit(), 0)
 
 
 class Records(unittest.TestCase):

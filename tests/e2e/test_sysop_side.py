@@ -72,13 +72,15 @@ class BuildWithoutTests(unittest.TestCase):
         run("cmake", "--build", build, "-j%d" % max(2, os.cpu_count() or 2))
         self.assertFalse(os.path.exists(os.path.join(build, "tests")), "no test targets")
         run("cmake", "--install", build, "--prefix", prefix)
-        for path in ("bin/triwaves", "share/man/man1/triwaves.1",
-                     "share/triwaves/TRIWAVES.cfg", "share/triwaves/TRIWAVES.INS"):
+        for path in ("bin/triwaves", "share/man/man1/triwaves.1.gz",
+                     "share/triwaves/TRIWAVES.cfg", "share/triwaves/TRIWAVES.INS",
+                     "bin/door-on-stdio", "share/doc/triwaves/copyright"):
             self.assertTrue(os.path.exists(os.path.join(prefix, path)), path)
         version = run(os.path.join(prefix, "bin/triwaves"), "--version").stdout
         self.assertEqual(version, "Cyclescope Ver. 1.0e\n")
         if shutil.which("man"):
-            page = run("man", "-l", "-P", "cat", os.path.join(prefix, "share/man/man1/triwaves.1"))
+            page = run("man", "-l", "-P", "cat",
+                       os.path.join(prefix, "share/man/man1/triwaves.1.gz"))
             self.assertIn("TRIWAVES_LINE", page.stdout)
 
 

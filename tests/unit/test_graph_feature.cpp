@@ -105,6 +105,35 @@ TEST_F(GraphFeature, ARemoteCallerIsHeldTo365Days) {
   ClosePort();
 }
 
+// The limit is on more than 365 days: exactly 365 are drawn as asked, with no message.
+TEST_F(GraphFeature, ARemoteCallersLimitStartsAbove365Days) {
+  struct Case {
+    const char* answer;  // with the limit's press-Enter prompt answered where it comes
+    bool limited;
+    const char* lastRow;
+  } cases[] = {{"364\r", false, "     30, 1995  Sun"},
+               {"365\r", false, "     31, 1995  Mon"},
+               {"366\r\r", true, "     31, 1995  Mon"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    TearDown();
+    SetUp();
+    hw::testing::AttachMemoryWire(1);
+    OpenPort(1, 0, 8, 0, 2400, 3);
+    Session.LocalOnly = 0;
+    Type(kDates);
+    Type(c.answer);
+    Type("y\r\r");
+    BiorhythmGraph();
+    const bool toldLimited =
+        hw::testing::TakeSentBytes(1).find("Sorry you are limited to 365 days") != std::string::npos;
+    EXPECT_EQ(toldLimited, c.limited);
+    EXPECT_EQ(Row(19).substr(0, 18), c.lastRow);
+    EXPECT_TRUE(KeysAllTaken());
+    ClosePort();
+  }
+}
+
 TEST_F(GraphFeature, DoAnotherStartsAFreshDialog) {
   Type(kDates);
   Type("1\ry\rY\r");     // one row, non-stop, another graph

@@ -282,11 +282,13 @@ TEST_F(LineTransport, PtyAsASerialDeviceTakesTheRateFromTheUart) {
   ASSERT_EQ(tcgetattr(slave, &t), 0);
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));  // a pty keeps CS8 and no parity
   EXPECT_EQ(t.c_lflag & (ECHO | ICANON), 0u);
+  EXPECT_NE(t.c_cflag & CRTSCTS, 0u) << "hardware flow: the kernel checks CTS before every byte";
   SendString("ok");
   EXPECT_EQ(CallerReads(master, 2), "ok");
   ClosePort();
   ASSERT_EQ(tcgetattr(slave, &t), 0);
   EXPECT_NE(cfgetospeed(&t), static_cast<speed_t>(B9600)) << "the device's own settings are back";
+  EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
 }
 
 // The caller's pty on stdin: raw while the door runs, as it was once the line is released.

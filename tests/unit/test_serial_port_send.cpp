@@ -1,5 +1,10 @@
 // Sending: every byte through THR in order, the caller's XOFF holding the door, and the carrier
 // modes deciding what a lost carrier does to a string.
+#include <csignal>
+
+#include "driver/hardware/console.h"
+#include "driver/hardware/machine/machine_loop.h"
+#include "driver/hardware/machine/signals.h"
 #include "line_test_fixture.h"
 
 namespace {
@@ -113,6 +118,105 @@ TEST_F(SerialSend, CarrierLostFollowsDcd) {
   EXPECT_EQ(CarrierLost(), 1);
   ClosePort();
   EXPECT_EQ(CarrierLost(), 0) << "a closed port is local for the rest of the run";
+}
+
+// A serial device whose modem drops CTS while the wire still holds bytes the driver wrote before
+// (the device's own buffer was full): with hardware flow none of them goes until CTS is back, and
+// the device is told to check CTS itself. Without it they go, as the line then ignores CTS.
+TEST_F(SerialSend, HardwareFlowHoldsWhatTheWireHoldsWhileCtsIsOff) {
+  for (int flow : {3, 1}) {
+    SCOPED_TRACE(flow);
+    TearDown();
+    SetUp();
+    hw::testing::UseManualClock({2026, 12, 23, 10, 0, 0});
+    Open(flow);
+    hw::testing::SetModemLines(1, true, true, true);
+    EXPECT_EQ(hw::testing::LineDeviceHardwareFlow(1), flow == 3);
+    hw::testing::SetLineDeviceFull(1, true);
+    SendString("hello");  // CTS was on: the driver wrote them, the wire holds them
+    hw::testing::SetModemLines(1, false, true, true);
+    hw::testing::SetLineDeviceFull(1, false);
+    hw::IdleSeconds(1);
+    EXPECT_EQ(Sent(), flow == 3 ? "" : "hello");
+    hw::testing::SetModemLines(1, true, true, true);
+    hw::IdleSeconds(0.1);  // CTS is looked at again within this
+    EXPECT_EQ(Sent(), flow == 3 ? "hello" : "");
+    ClosePort();
+    EXPECT_FALSE(hw::testing::LineDeviceHardwareFlow(1)) << "the MCR the port had is back";
+  }
+}
+
+// The ways out of the CTS and XON waits, on the manual clock: two seconds into the wait the
+// carrier drops or the BBS asks the door to end, and the byte is given up within a bound: 60 ms
+// for CTS (the 20 ms line wait the event came in, then the next turn's CTS and carrier reads,
+// each a line wait while CTS is off), the one-second halt the event came in for XON. Just past
+// the bound the hold is lifted, so a wait that missed its way out sends the byte instead of
+// hanging the test.
+enum class Hold { Cts, Xoff };
+enum class WayOut { CarrierLost, Termination };
+struct HeldSend {
+  Hold hold;
+  WayOut wayOut;
+  double eventAt, liftAt;
+  bool fired, lifted;
+};
+HeldSend* gHeld = nullptr;
+
+void PlayHeldSend(void*) {
+  HeldSend* h = gHeld;
+  if (!h) return;
+  const double now = hw::MonotonicSeconds();
+  const bool ctsOn = h->hold != Hold::Cts;
+  if (!h->fired && now >= h->eventAt) {
+    h->fired = true;
+    if (h->wayOut == WayOut::CarrierLost)
+      hw::testing::SetModemLines(1, ctsOn, true, false);
+    else
+      std::raise(SIGTERM);
+  }
+  if (h->fired && !h->lifted && now >= h->liftAt) {
+    h->lifted = true;
+    if (h->hold == Hold::Cts)
+      hw::testing::SetModemLines(1, true, true, h->wayOut != WayOut::CarrierLost);
+    else
+      hw::testing::CallerSends(1, "\x11");
+  }
+}
+
+TEST_F(SerialSend, HeldByteIsGivenUpWithinOneWaitTurnOfAWayOut) {
+  struct Case {
+    Hold hold;
+    WayOut wayOut;
+    double bound;
+  } cases[] = {{Hold::Cts, WayOut::CarrierLost, 0.06},
+               {Hold::Cts, WayOut::Termination, 0.06},
+               {Hold::Xoff, WayOut::CarrierLost, 1.0},
+               {Hold::Xoff, WayOut::Termination, 1.0}};
+  hw::AddBeforeSleepHook(PlayHeldSend, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.hold == Hold::Cts ? "CTS" : "XON") << " wait, "
+                                    << (c.wayOut == WayOut::CarrierLost ? "carrier lost" : "termination"));
+    TearDown();
+    SetUp();
+    hw::testing::UseManualClock({2026, 12, 23, 10, 0, 0});
+    hw::InstallSignalHandling("TRIWAVES.ERR", "test");
+    Open(3);
+    SetCarrierMode(1);
+    hw::testing::SetModemLines(1, c.hold != Hold::Cts, true, true);
+    if (c.hold == Hold::Xoff) hw::testing::CallerSends(1, "\x13");
+    const double start = hw::MonotonicSeconds();
+    HeldSend held{c.hold, c.wayOut, start + 2, start + 2 + c.bound + 0.01, false, false};
+    gHeld = &held;
+    const int sent = SendByte('a');
+    const double givenUpAt = hw::MonotonicSeconds();
+    gHeld = nullptr;
+    hw::testing::ResetMachine();  // the signal handlers and the request go
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(Sent(), "");
+    EXPECT_TRUE(held.fired);
+    EXPECT_FALSE(held.lifted) << "the wait missed its way out";
+    EXPECT_LE(givenUpAt - held.eventAt, c.bound + 1e-9);
+  }
 }
 
 // Nothing plugged in: no CTS, no DCD. Mode 1 gives the byte up instead of waiting for ever.

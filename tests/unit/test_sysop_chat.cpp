@@ -36,8 +36,15 @@ struct ChatCase {
 
 const std::vector<ChatCase> kChatCases = {
     {"caller types h i Enter", "hi\r", {}, C + "h" + C + "i" + NL + "\n" + C + "\r", 4, "hi"},
-    {"caller's ESC is swallowed", "\x1bz", {"k"}, W + "k" + C + "z", 4, "kz"},
-    {"LF after CR hides its burst", "\r\nab", {"k"}, NL + "\n" + C + "\r" + W + "k", 6, "k"},
+    {"caller's ESC is swallowed", "\x1bz", {"k"}, C + "z" + W + "k", 4, "zk"},
+    {"LF after CR is not shown, the rest of its burst is", "\r\nab", {"k"},
+     NL + "\n" + C + "\r" + C + "a" + C + "b" + W + "k", 6, "abk"},
+    {"any other control byte hides nothing behind it", "a\x01\x1f" "b", {}, C + "a" + C + "b", 4, "ab"},
+    {"bytes of 128 and above are characters", "caf\x82 \x87" "a", {},
+     C + "c" + C + "a" + C + "f" + C + "\x82" + C + " " + C + "\x87" + C + "a", 4, "caf\x82 \x87" "a"},
+    {"several BS in one burst", "typo\b\b\b\bhi", {},
+     C + "t" + C + "y" + C + "p" + C + "o" + Repeat("\b \b", 4) + C + "h" + C + "i", 4, "hi"},
+    {"DEL erases as BS does", "ab\x7f", {"x"}, C + "a" + C + "b" + "\b \b" + W + "x", 4, "ax"},
     {"sysop presses Enter", "", {"\r"}, NL + "\n" + W + "\r", 4, ""},
     {"sysop presses an arrow key", "", {std::string("\0H", 2)}, W + std::string("\0H", 2), 4,
      std::string("\0H", 2)},
@@ -89,6 +96,20 @@ TEST_F(SysopChatTest, LocalScreenShowsBannersHintAndColours) {
   EXPECT_EQ(Row(6), "o");
   EXPECT_EQ(hw::testing::ScreenAttribute(6, 1), 15);  // the sysop in bright white
   EXPECT_EQ(Row(7), "<Chat Mode Ended>");
+}
+
+// A caller who never stops sending: the sysop's ESC has its turn after a ring's worth (2048).
+TEST_F(SysopChatTest, SysopsKeyHasItsTurnInALongBurst) {
+  ConnectCaller(false);
+  CallerBytesWaiting(std::string(1500, 'a'));
+  hw::testing::CallerSends(1, std::string(1500, 'b'));  // behind the ring, on the line
+  hw::testing::PressKey(kEsc);
+  std::string pending;
+  SysopChat(pending);
+  std::string shown = Sent();
+  std::erase_if(shown, [](char c) { return c == '\x11' || c == '\x13'; });  // the door's XOFF and XON
+  EXPECT_EQ(shown, "\n\r<Chat Mode Engaged>\n\r\n\r" + std::string(1500, 'a') + std::string(548, 'b') +
+                       "\n\r<Chat Mode Ended>\n\r");
 }
 
 TEST_F(SysopChatTest, PlainCallerGetsNoColourCodes) {

@@ -114,6 +114,60 @@ TEST_F(WatchdogTest, TypingWithoutEnterDoesNotPostponeTheIdleLimit) {
   }
 }
 
+// When each idle message reached the caller, on the door's clock: looked at before every sleep
+// (the door sleeps again right after the warning) and once the door has left.
+struct IdleMessagesSeen {
+  std::string sent;
+  double warnedAt = -1, endedAt = -1;
+};
+IdleMessagesSeen* gIdleSeen = nullptr;
+void NoteIdleMessages(void*) {
+  if (!gIdleSeen) return;
+  gIdleSeen->sent += hw::testing::TakeSentBytes(1);
+  if (gIdleSeen->warnedAt < 0 && gIdleSeen->sent.find(kWarning) != std::string::npos)
+    gIdleSeen->warnedAt = ClockSeconds();
+  if (gIdleSeen->endedAt < 0 && gIdleSeen->sent.find(kTimeout) != std::string::npos)
+    gIdleSeen->endedAt = ClockSeconds();
+}
+
+// A silent caller at a prompt: the warning comes just past its second and the limit just past
+// its own (both whole seconds of the prompt's start plus 120 and 180), however the start falls
+// in its second and across midnight; 50 ms is far below the second a late wake would cost.
+TEST_F(WatchdogTest, IdleWarningAndLimitComeJustPastTheirSecond) {
+  struct Start {
+    hw::LocalTime at;
+    double into;  // seconds into that second when the prompt starts
+  };
+  const Start starts[] = {
+      {{2026, 12, 23, 10, 0, 0}, 0.0},
+      {{2026, 12, 23, 10, 0, 0}, 0.7},
+      {{2026, 12, 23, 23, 58, 30}, 0.4},
+  };
+  hw::AddBeforeSleepHook(NoteIdleMessages, nullptr);
+  for (const Start& s : starts) {
+    SCOPED_TRACE(testing::Message() << s.at.hour << ":" << s.at.minute << " + " << s.into);
+    TearDown();
+    SetUp();
+    hw::testing::UseManualClock(s.at);
+    hw::testing::AdvanceClock(s.into);
+    ConnectCaller(false);
+    Session.EndTime = static_cast<float>(ClockSeconds() + 3600);
+    const double start = ClockSeconds();
+    IdleMessagesSeen seen;
+    gIdleSeen = &seen;
+    Session.OutText = "Your answer:";
+    EXPECT_EQ(ExitStatusOf([] { LineInput(); }), 0);
+    NoteIdleMessages(nullptr);  // the door left without another sleep, at the clock's time now
+    gIdleSeen = nullptr;
+    const double warnAt = std::floor(start + kIdleWarnSeconds);
+    const double endAt = std::floor(start + kIdleLimitMinutes * 60);
+    EXPECT_GT(seen.warnedAt, warnAt);
+    EXPECT_LE(seen.warnedAt, warnAt + 0.05);
+    EXPECT_GT(seen.endedAt, endAt);
+    EXPECT_LE(seen.endedAt, endAt + 0.05);
+  }
+}
+
 // An Enter after the warning ends that prompt; the next prompt has its own three minutes.
 TEST_F(WatchdogTest, NextPromptWarnsAgainAfterAnEnter) {
   ConnectCaller(false);

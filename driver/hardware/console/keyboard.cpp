@@ -121,7 +121,7 @@ std::string KeyboardPoll() {
 std::string KeyboardRead() {
   std::string key = KeyboardPoll();
   if (!key.empty() || TakeActivity()) return key;
-  MachineSleep(kIdleWake);
+  MachineSleepUntilDeadline(kIdleWake);
   return TakeQueued();
 }
 

@@ -63,6 +63,7 @@ void PlugWire(int comNumber, std::unique_ptr<Wire> wire) {
   u.wire = plugged;
   u.sendEnd = plugged->SendEnd();
   plugged->SetModemOutputs(u.mcr & uart::kMcrDtr, u.mcr & uart::kMcrRts);
+  plugged->HonourCts(u.mcr & uart::kMcrAutoflow);
   HookLineIntoLoop();
   plugged->Plug(&u);
 }

@@ -34,6 +34,8 @@ class Transport {
   // Serial devices only: the modem lines and the line format. Others have no modem lines.
   virtual bool ReadModemLines(ModemInputs&) { return false; }
   virtual void SetModemOutputs(bool /*dtr*/, bool /*rts*/) {}
+  // CTS gates what the device sends, byte by byte (the kernel's RTS/CTS handling).
+  virtual void SetHardwareFlow(bool /*on*/) {}
   virtual void SetLineSettings(std::uint16_t /*divisor*/, std::uint8_t /*lcr*/) {}
   // The divisor and LCR the device is set to now, so the UART starts out as the BBS left it.
   virtual bool CurrentLineSettings(std::uint16_t& /*divisor*/, std::uint8_t& /*lcr*/) { return false; }

@@ -46,6 +46,16 @@ bool IsSocket(int fd) {
   return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+// What a descriptor is, for a sysop told why it is no caller's line.
+const char* KindOf(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return "a regular file";
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  if (S_ISFIFO(st.st_mode)) return "a pipe";
+  if (S_ISCHR(st.st_mode)) return "a character device";
+  if (S_ISBLK(st.st_mode)) return "a block device";
+  return "of an unknown kind";
+}
+
 bool Retry(int error) { return error == EINTR; }
 bool Later(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
@@ -142,6 +152,13 @@ std::unique_ptr<Transport> OpenStdioTransport() {
 std::unique_ptr<Transport> OpenInheritedTransport(int fd, std::string& error) {
   if (fd < 0 || fcntl(fd, F_GETFD) < 0) {
     error = "no open descriptor " + std::to_string(fd);
+    return nullptr;
+  }
+  // A handed-over line is a socket or a terminal (a pty). Anything else is no caller: a file
+  // ends at once (a false hang-up), a device such as /dev/zero never stops sending.
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && !S_ISSOCK(st.st_mode) && !isatty(fd)) {
+    error = "fd:" + std::to_string(fd) + " is " + KindOf(st) + ", neither a socket nor a terminal";
     return nullptr;
   }
   auto transport = std::make_unique<FdTransport>(fd, fd, false);

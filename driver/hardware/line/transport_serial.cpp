@@ -66,6 +66,15 @@ class SerialDeviceTransport : public FdTransport {
     ioctl(fd_, TIOCMSET, &bits);
   }
 
+  // The kernel's RTS/CTS handling: the device sends no byte while CTS is off. (On a pty the flag
+  // is kept but nothing checks it; a pty has no modem lines.)
+  void SetHardwareFlow(bool on) override {
+    termios t{};
+    if (tcgetattr(fd_, &t) != 0) return;
+    t.c_cflag = on ? t.c_cflag | CRTSCTS : t.c_cflag & ~static_cast<tcflag_t>(CRTSCTS);
+    tcsetattr(fd_, TCSANOW, &t);
+  }
+
   // LCR bits 0-1 word length, bit 2 two stop bits, bit 3 parity, bit 4 even, bit 5 stick parity.
   // A break (bit 6) is not passed on.
   void SetLineSettings(std::uint16_t divisor, std::uint8_t lcr) override {
@@ -137,7 +146,7 @@ std::unique_ptr<Transport> OpenSerialDeviceTransport(const std::string& path, st
   // The door watches DCD itself; reads must not depend on it, and closing must not hang up a
   // caller the BBS still owns.
   raw.c_cflag |= CLOCAL | CREAD;
-  raw.c_cflag &= ~static_cast<tcflag_t>(HUPCL | CRTSCTS);
+  raw.c_cflag &= ~static_cast<tcflag_t>(HUPCL | CRTSCTS);  // CTS: on when the driver asks (SetHardwareFlow)
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);  // the driver does XON/XOFF
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;

@@ -105,9 +105,10 @@ void WriteThr(Uart8250& u, std::uint8_t value) {
 
 void WriteMcr(Uart8250& u, std::uint8_t value) {
   std::uint8_t before = u.mcr;
-  u.mcr = value & 0x1F;
+  u.mcr = value & 0x3F;
   if (u.wire && !Loopback(u) && ((before ^ u.mcr) & (kMcrDtr | kMcrRts | kMcrLoop)))
     u.wire->SetModemOutputs(u.mcr & kMcrDtr, u.mcr & kMcrRts);
+  if (u.wire && ((before ^ u.mcr) & kMcrAutoflow)) u.wire->HonourCts(u.mcr & kMcrAutoflow);
   FollowTransmitter(u);
   FollowModemInputs(u);
   TakeFromWire(u);  // RTS raised again: the caller's held bytes may come

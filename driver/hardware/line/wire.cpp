@@ -2,10 +2,12 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "driver/hardware/line/io_bus.h"
 #include "driver/hardware/machine/clock_control.h"
+#include "driver/hardware/pc_clock.h"
 #include "driver/hardware/machine/machine_loop.h"
 #include "driver/hardware/line/uart8250.h"
 
@@ -20,6 +22,9 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 // Output waiting for a caller who does not read, beyond which the wire stops taking the caller's
 // input: each read may add telnet answers, and they must not pile up without end.
 constexpr std::size_t kPendingLimit = 64 * 1024;
+
+// No descriptor tells when a modem raises CTS again: output it holds back is tried this often.
+constexpr double kCtsRecheckSeconds = 0.05;
 
 std::uint8_t gReadBuffer[kReadChunk];  // one thread, one read at a time
 
@@ -190,9 +195,20 @@ void Wire::Transmit(std::uint8_t b) {
   if (send_.length == kWireTransmitCapacity) Flush();
 }
 
+// Read before every write, so no byte goes to a modem that has dropped CTS. Held, the wire
+// stops watching for room and the machine wakes to look at CTS again.
+bool Wire::HeldByCts() {
+  if (!honourCts_) return false;
+  RefreshModemLines();
+  heldByCts_ = !modem_.cts;
+  if (heldByCts_) WakeNoLaterThan(MonotonicSeconds() + kCtsRecheckSeconds);
+  return heldByCts_;
+}
+
 bool Wire::Flush() {
   if (dead_ || released_) return false;
   bool moved = false, tookThr = false;
+  heldByCts_ = false;
   for (;;) {
     if (pendingPos_ == pending_.size()) {
       pending_.clear();
@@ -201,6 +217,7 @@ bool Wire::Flush() {
       TakeThrIntoPending();
       tookThr = true;
     }
+    if (HeldByCts()) break;
     IoResult result = transport_->Write(reinterpret_cast<const std::uint8_t*>(pending_.data()) + pendingPos_,
                                         pending_.size() - pendingPos_);
     if (result.status == IoStatus::Closed) {
@@ -224,7 +241,10 @@ void Wire::FlushWithin(double seconds) {
     if (left.count() <= 0) break;
     pollfd fd{transport_->WriteFd(), POLLOUT, 0};
     if (fd.fd < 0) break;
-    poll(&fd, 1, static_cast<int>(left.count()));
+    if (heldByCts_)  // room is there, CTS is not: look again shortly
+      poll(nullptr, 0, static_cast<int>(std::min(static_cast<double>(left.count()), kCtsRecheckSeconds * 1000)));
+    else
+      poll(&fd, 1, static_cast<int>(left.count()));
     Flush();
   }
 }
@@ -261,6 +281,13 @@ void Wire::SetModemOutputs(bool dtr, bool rts) {
   if (!released_) transport_->SetModemOutputs(dtr, rts);
 }
 
+void Wire::HonourCts(bool on) {
+  if (released_ || on == honourCts_) return;
+  honourCts_ = on;
+  transport_->SetHardwareFlow(on);
+  if (!on) Flush();  // what CTS held goes now
+}
+
 int Wire::PollFds(pollfd* fds, int max) const {
   int count = 0;
   int readFd = transport_->ReadFd(), writeFd = transport_->WriteFd();
@@ -275,7 +302,7 @@ int Wire::PollFds(pollfd* fds, int max) const {
 
 void Wire::UpdatePollSources() {
   short wantRead = TakesInput() ? POLLIN : 0;
-  short wantWrite = !dead_ && !released_ && !Drained() ? POLLOUT : 0;
+  short wantWrite = !dead_ && !released_ && !heldByCts_ && !Drained() ? POLLOUT : 0;
   int readFd = transport_->ReadFd(), writeFd = transport_->WriteFd();
   if (readFd >= 0 && readFd == writeFd) {
     short both = readEvents_ | writeEvents_;

@@ -72,6 +72,9 @@ class Wire {
   ModemInputs Modem() const { return modem_; }
   bool RefreshModemLines();  // true when a line changed
   void SetModemOutputs(bool dtr, bool rts);
+  // The UART's autoflow bit: while CTS is off the wire writes nothing, and the device itself is
+  // told to check CTS before every byte.
+  void HonourCts(bool on);
   void SetLineSettings(std::uint16_t divisor, std::uint8_t lcr) { transport_->SetLineSettings(divisor, lcr); }
   bool CurrentLineSettings(std::uint16_t& divisor, std::uint8_t& lcr) {
     return transport_->CurrentLineSettings(divisor, lcr);
@@ -94,6 +97,7 @@ class Wire {
   void HandleReadResult(IoResult result, const std::uint8_t* data);
   void FeedKeys(const std::string& typed);  // the caller's keys in the door's character set
   void TakeThrIntoPending();
+  bool HeldByCts();
 
   std::unique_ptr<Transport> transport_;
   bool telnetOn_;
@@ -108,6 +112,8 @@ class Wire {
   bool dead_ = false;    // transport gone: sent bytes are dropped
   bool released_ = false;
   ModemInputs modem_;
+  bool honourCts_ = false;
+  bool heldByCts_ = false;  // output waits for CTS: no event tells of its return, so it is looked at again
 
   std::string received_;  // decoded bytes not yet taken by the UART
   std::size_t receivePos_ = 0;

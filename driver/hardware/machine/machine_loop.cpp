@@ -12,6 +12,7 @@
 #include "driver/hardware/pc_clock.h"
 #include "driver/hardware/machine/clock_control.h"
 #include "driver/hardware/console.h"
+#include "driver/hardware/console/console_render.h"
 #include "driver/hardware/console/keyboard_input.h"
 #include "driver/hardware/machine/machine_loop.h"
 
@@ -98,20 +99,36 @@ void NoteActivity() { gLoop.activity = true; }
 
 bool TakeActivity() { return std::exchange(gLoop.activity, false); }
 
-void PollDevicesNow() { PollOnce(0); }
+// A door that never sleeps (a caller flooding bytes that are no keys, read one by one) still
+// draws the sysop's screen at the renderer's bounded rate, so typed keys show while it lasts.
+void PollDevicesNow() {
+  PollOnce(0);
+  RenderSoon();
+}
 
-void MachineSleep(double seconds) {
+namespace {
+
+void Sleep(double seconds, bool deadlineRules) {
   for (const Hook& h : std::vector<Hook>(gBeforeSleep)) h.hook(h.context);
   ConsoleRender();
   KeyboardBeforeSleep();
   double timeout = seconds;
-  if (gLoop.wakeAt > 0) timeout = std::min(timeout, gLoop.wakeAt - MonotonicSeconds());
+  if (gLoop.wakeAt > 0) {
+    const double untilDeadline = gLoop.wakeAt - MonotonicSeconds();
+    timeout = deadlineRules ? untilDeadline : std::min(timeout, untilDeadline);
+  }
   gLoop.wakeAt = 0;
   timeout = std::max(timeout, 0.0);
   PollOnce(BlockingSeconds(timeout));
   SleepEnded(timeout);
   KeyboardAfterWake();
 }
+
+}  // namespace
+
+void MachineSleep(double seconds) { Sleep(seconds, false); }
+
+void MachineSleepUntilDeadline(double seconds) { Sleep(seconds, true); }
 
 void AddBeforeSleepHook(SleepHook hook, void* context) {
   Hook h{hook, context};

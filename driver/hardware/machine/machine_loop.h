@@ -24,6 +24,10 @@ void PollDevicesNow();
 // every source for at most `seconds` (or until the earliest WakeNoLaterThan), then runs the
 // callbacks of the ready ones. With the manual test clock it does not block and advances the clock.
 void MachineSleep(double seconds);
+// The same, but a WakeNoLaterThan deadline (the door's next time check) is the end of the sleep
+// even when it lies beyond `seconds`, which only bounds a sleep that has none: a check due just
+// past a whole second must not be woken for at that second, where it is not due yet.
+void MachineSleepUntilDeadline(double seconds);
 void AddBeforeSleepHook(SleepHook hook, void* context);
 void WakeNoLaterThan(double monotonicSeconds);
 

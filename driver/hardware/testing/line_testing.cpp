@@ -14,10 +14,18 @@ class MemoryTransport : public Transport {
  public:
   IoResult Read(std::uint8_t*, std::size_t) override { return {IoStatus::WouldBlock, 0}; }
   IoResult Write(const std::uint8_t* bytes, std::size_t size) override {
+    if (full) return {IoStatus::WouldBlock, 0};
     sent.append(reinterpret_cast<const char*>(bytes), size);
     return {IoStatus::Done, size};
   }
+  bool ReadModemLines(ModemInputs& lines) override {
+    if (hasModemLines) lines = modem;
+    return hasModemLines;
+  }
+  void SetHardwareFlow(bool on) override { hardwareFlow = on; }
   std::string sent;
+  bool hasModemLines = false, full = false, hardwareFlow = false;
+  ModemInputs modem;
 };
 
 class TraceTap : public BusTap {
@@ -66,6 +74,25 @@ std::string TakeSentBytes(int comNumber) {
   std::string sent;
   sent.swap(memory->sent);
   return sent;
+}
+
+void SetModemLines(int comNumber, bool cts, bool dsr, bool dcd) {
+  Wire* wire = ComWire(comNumber);
+  MemoryTransport* memory = MemoryOf(wire);
+  if (!memory) return;
+  memory->hasModemLines = true;
+  memory->modem = {cts, dsr, dcd};
+  wire->RefreshModemLines();
+  DeliverInterrupts();
+}
+
+void SetLineDeviceFull(int comNumber, bool full) {
+  if (MemoryTransport* memory = MemoryOf(ComWire(comNumber))) memory->full = full;
+}
+
+bool LineDeviceHardwareFlow(int comNumber) {
+  MemoryTransport* memory = MemoryOf(ComWire(comNumber));
+  return memory && memory->hardwareFlow;
 }
 
 void DropCarrier(int comNumber) {

@@ -45,6 +45,12 @@ void AttachMemoryWire(int comNumber);
 void CallerSends(int comNumber, const std::string& bytes);  // bytes arriving from the caller
 std::string TakeSentBytes(int comNumber);                   // bytes the door sent, emptied
 void DropCarrier(int comNumber);
+// The memory wire as a serial device with modem lines the test sets (a pty pair has none).
+void SetModemLines(int comNumber, bool cts, bool dsr, bool dcd);
+// The device takes no byte while full (its own buffer), as a slow line's does.
+void SetLineDeviceFull(int comNumber, bool full);
+// Whether the device was told to check CTS itself (the kernel's RTS/CTS handling).
+bool LineDeviceHardwareFlow(int comNumber);
 
 // Manual clock: it moves only when the test says, or when the machine idles (an idle sleep of t
 // seconds advances it by t, so time limits can be tested without waiting).

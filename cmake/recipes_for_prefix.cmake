@@ -1,0 +1,18 @@
+# Run by the install after the recipes are copied: each names door-on-stdio (and the door) in
+# /usr/local/bin, where the default install puts them; the copies get this install's place.
+set(bindir ${TRIWAVES_BINDIR})
+if(NOT IS_ABSOLUTE "${bindir}")
+  set(bindir "${CMAKE_INSTALL_PREFIX}/${bindir}")
+endif()
+set(recipes "${TRIWAVES_RECIPES}")
+if(NOT IS_ABSOLUTE "${recipes}")
+  set(recipes "${CMAKE_INSTALL_PREFIX}/${recipes}")
+endif()
+file(GLOB_RECURSE copies "$ENV{DESTDIR}${recipes}/*")
+foreach(copy IN LISTS copies)
+  file(READ "${copy}" text)
+  string(REPLACE "/usr/local/bin/" "${bindir}/" placed "${text}")
+  if(NOT placed STREQUAL text)
+    file(WRITE "${copy}" "${placed}")
+  endif()
+endforeach()
