@@ -1,7 +1,7 @@
 // Day numbers, weekdays and the calendar tables.
 #include "biorhythm/calendar.h"
 
-#include "driver/clock.h"
+#include "driver/door_clock.h"
 
 const std::array<const char*, 13> MonthNames = {
     "",     "January", "February", "March",     "April",   "May",      "Jun",

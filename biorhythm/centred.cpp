@@ -1,6 +1,6 @@
 #include "biorhythm/centred.h"
 
-#include "terminal/sysop_interventions.h"
+#include "terminal/centre_indent.h"
 
 void PrintCentred(const std::string& text, void (*print)(std::string&)) {
   CentreIndent(text);

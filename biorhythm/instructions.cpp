@@ -6,7 +6,7 @@
 #include "biorhythm/centred.h"
 #include "biorhythm/title_menu.h"
 #include "common/text_file.h"
-#include "driver/clock.h"
+#include "driver/door_clock.h"
 #include "driver/local_console.h"
 #include "terminal/colour_output.h"
 #include "terminal/error_handler.h"

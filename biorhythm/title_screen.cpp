@@ -5,7 +5,7 @@
 #include "biorhythm/centred.h"
 #include "biorhythm/title_menu.h"
 #include "common/number_text.h"
-#include "driver/clock.h"
+#include "driver/door_clock.h"
 #include "terminal/colour_output.h"
 #include "terminal/line_input.h"
 #include "session/session_state.h"

@@ -1,6 +1,6 @@
 // The door's time: limits on the monotonic count from the start day's midnight, texts from the
 // wall clock.
-#include "driver/clock.h"
+#include "driver/door_clock.h"
 
 #include <cstdio>
 

@@ -6,7 +6,7 @@
 
 #include "driver/hardware/console.h"
 #include "driver/hardware/pc_clock.h"
-#include "driver/clock.h"
+#include "driver/door_clock.h"
 #include "driver/serial_port.h"
 
 void LocalSetColour(int foreground, int background) { hw::ConsoleSetColour(foreground, background); }

@@ -42,7 +42,7 @@ int ConnectCallerLine(int comNumber, const std::string& hint, int irq) {
 }
 bool TakeNextCallerIfNoneYet() { return hw::ReplaceSilentCaller(gCallerCom); }
 void ShowConsoleOnStdio() { hw::AttachStdioConsole(); }
-void ShowConsoleForNotice() { hw::AttachStdioTerminalConsole(); }
+void ShowConsoleForNotice() { hw::AttachStdioTtyConsole(); }
 void TellSysop(const std::string& text) { hw::TellSysopOnStderr(text); }
 void KeepRecordElsewhere(const std::string& record) {
   hw::TellSysopOnStderr(record);

@@ -20,4 +20,4 @@ std::string OfferSysopSocket(const std::string& node, DoorFactsReader facts) {
 }
 
 int ListRunningDoors() { return hw::ListRunningDoors(); }
-int AttachTerminalToDoor(const std::string& which) { return hw::AttachTerminalToDoor(which); }
+int AttachTtyToDoor(const std::string& which) { return hw::AttachTtyToDoor(which); }

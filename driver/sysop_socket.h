@@ -17,4 +17,4 @@ std::string OfferSysopSocket(const std::string& node, DoorFactsReader facts);
 
 // --list and --attach [NODE|PID]; each returns the exit status.
 int ListRunningDoors();
-int AttachTerminalToDoor(const std::string& which);
+int AttachTtyToDoor(const std::string& which);

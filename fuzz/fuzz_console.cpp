@@ -17,7 +17,7 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-void CheckFrame(const std::string& out, hw::TerminalSize size) {
+void CheckFrame(const std::string& out, hw::TtySize size) {
   for (std::size_t i = 0; i < out.size();) {
     auto b = static_cast<unsigned char>(out[i]);
     if (b == 0x1B) {
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (byte(4) & 1) hw::ConsoleClearWindow();
       hw::ConsoleShowCursor(byte(5) & 1);
     } else {
-      const hw::TerminalSize terminal{1 + byte(0) % 40, 1 + byte(1) % 100};
+      const hw::TtySize terminal{1 + byte(0) % 40, 1 + byte(1) % 100};
       hw::ScreenFrame frame;
       for (int row = 1; row <= hw::kScreenRows; ++row) {
         const std::string text = hw::testing::ScreenRowText(row);

@@ -9,7 +9,7 @@
 #include <deque>
 #include <string>
 
-#include "driver/hardware/machine/machine_loop.h"
+#include "driver/hardware/mainboard/poll_loop.h"
 #include "driver/hardware/testing/testing.h"
 #include "driver/serial_port.h"
 #include "session/session_state.h"

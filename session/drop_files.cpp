@@ -9,7 +9,7 @@
 #include "common/number_text.h"
 #include "common/plain_text.h"
 #include "common/text_file.h"
-#include "driver/clock.h"
+#include "driver/door_clock.h"
 #include "driver/local_console.h"
 #include "driver/machine.h"
 #include "driver/screen_writer.h"

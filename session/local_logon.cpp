@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "driver/clock.h"
+#include "driver/door_clock.h"
 #include "driver/local_console.h"
 #include "driver/machine.h"
 #include "session/closing.h"

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     case CommandLineAction::ListDoors:
       return ListRunningDoors();
     case CommandLineAction::AttachDoor:
-      return AttachTerminalToDoor(line.text);
+      return AttachTtyToDoor(line.text);
     case CommandLineAction::UsageError:
       std::fprintf(stderr, "%s: %s (try %s --help)\n", program.c_str(),
                    line.text.c_str(), program.c_str());

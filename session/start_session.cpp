@@ -8,7 +8,7 @@
 
 #include "common/number_text.h"
 #include "common/plain_text.h"
-#include "driver/clock.h"
+#include "driver/door_clock.h"
 #include "driver/machine.h"
 #include "driver/serial_port.h"
 #include "session/caller_charset.h"

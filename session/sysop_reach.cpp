@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "common/plain_text.h"
-#include "driver/clock.h"
+#include "driver/door_clock.h"
 #include "driver/sysop_socket.h"
 #include "session/session_state.h"
 #include "terminal/error_handler.h"

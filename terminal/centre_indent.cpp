@@ -3,7 +3,7 @@
 
 #include "common/centring.h"
 #include "terminal/colour_output.h"
-#include "terminal/sysop_interventions.h"
+#include "terminal/centre_indent.h"
 
 void CentreIndent(const std::string& text) {
   // A text wider than the line gets no indent at all.

@@ -9,7 +9,7 @@
 
 #include "common/number_text.h"
 #include "common/text_file.h"
-#include "driver/clock.h"
+#include "driver/door_clock.h"
 #include "driver/machine.h"
 #include "session/closing.h"
 #include "session/session_state.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/plain_text.h"
-#include "driver/clock.h"
+#include "driver/door_clock.h"
 #include "driver/local_console.h"
 #include "driver/serial_port.h"
 #include "session/session_state.h"

@@ -8,7 +8,7 @@
 
 #include "common/centring.h"
 #include "common/number_text.h"
-#include "driver/clock.h"
+#include "driver/door_clock.h"
 #include "driver/local_console.h"
 #include "driver/screen_writer.h"
 #include "session/session_state.h"

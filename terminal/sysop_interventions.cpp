@@ -3,7 +3,7 @@
 #include "terminal/sysop_interventions.h"
 
 #include "common/centring.h"
-#include "driver/clock.h"
+#include "driver/door_clock.h"
 #include "driver/local_console.h"
 #include "driver/screen_writer.h"
 #include "driver/serial_port.h"

@@ -1,5 +1,5 @@
 // How the sysop and the line break into the door: the chat, the return-to-BBS notice, the
-// carrier watch; and the centring indent of the title and menu screens.
+// carrier watch.
 #pragma once
 
 #include <string>
@@ -7,4 +7,3 @@
 void SysopChat(std::string& pending);
 void SysopReturnNotice(std::string& scratch);
 void CarrierWatch();
-void CentreIndent(const std::string& text);

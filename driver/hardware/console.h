@@ -41,13 +41,13 @@ void KeyboardTrap(std::uint8_t scanCode, bool armed);
 bool TakeTrappedKey(std::uint8_t scanCode);
 // True while a trapped press of that key waits to be taken; takes nothing and reads no device.
 bool TrappedKeyPending(std::uint8_t scanCode);
-// True when a sysop keyboard exists (a console terminal is attached and not at end of file).
+// True when a sysop keyboard exists (a console tty is attached and not at end of file).
 bool KeyboardPresent();
 // Plain line input of the local logon: local echo, backspace editing, ended by Enter. Returns
 // false when there is no keyboard or it reached end of file.
 bool ConsoleReadLine(std::string& line);
 // The same with the limits of a prompt: it also ends at the monotonic deadline, or when the
-// sysop presses F10 or Ctrl-C (the terminal is raw: Ctrl-C is a key). A deadline of 0 is none,
+// sysop presses F10 or Ctrl-C (the tty is raw: Ctrl-C is a key). A deadline of 0 is none,
 // and then those keys are ignored as by ConsoleReadLine.
 enum class LineReadEnd { Entered, NoKeyboard, StopKey, Deadline };
 LineReadEnd ConsoleReadLineUntil(std::string& line, double deadline);
@@ -58,7 +58,7 @@ void IdleSeconds(double seconds);
 // The next sleep of the machine (a key read's) ends no later than this monotonic time.
 void KeyReadDeadline(double monotonicSeconds);
 
-// Draws what changed on the console terminal now (the machine also does this before it sleeps
+// Draws what changed on the console tty now (the machine also does this before it sleeps
 // and at a bounded rate while output flows).
 void ConsoleRender();
 

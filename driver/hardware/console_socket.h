@@ -1,5 +1,5 @@
 // The sysop's way into a door that runs headless: the door's own Unix socket, and the sysop's
-// tools on the other end of it (the list of running doors, a terminal plugged in as the
+// tools on the other end of it (the list of running doors, a tty plugged in as the
 // console). Only driver/ includes this.
 #pragma once
 
@@ -27,6 +27,6 @@ void RemoveConsoleSocketSignalSafe();  // for a crash
 // The sysop's tools; each returns the process's exit status.
 int ListRunningDoors();
 // `which`: a node number or a process id; empty for the only door running.
-int AttachTerminalToDoor(const std::string& which);
+int AttachTtyToDoor(const std::string& which);
 
 }  // namespace hw

@@ -6,7 +6,7 @@
 #include <cassert>
 #include <cstdint>
 
-#include "driver/hardware/bus_short_path.h"
+#include "driver/hardware/devices/bus_short_path.h"
 
 namespace hw {
 
@@ -53,7 +53,7 @@ class ShortPort {
 };
 
 // A stretch of a driver loop whose accesses the bus answers inline. Each access is answered, or
-// declined having done nothing, where the general way would do more than read a latch or append
+// declined having done nothing, where the general way would do more than read a status or append
 // to the wire; the loop then leaves the stretch and goes the general way. It opens only when no
 // interrupt is due, so none can become due inside it but at its own STI, which ends it. No
 // general access may come between the lookups and their use (debug builds check both rules).

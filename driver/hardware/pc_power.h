@@ -52,7 +52,7 @@ void AttachStdioConsole();
 void AttachStdioConsoleBesideLine(const std::string& hint);
 // A notice before any line is connected (a missing drop file): a terminal on stdin/stdout shows
 // it as the console, since nobody is being served there yet.
-void AttachStdioTerminalConsole();
+void AttachStdioTtyConsole();
 
 // Writes one line to stderr, unless stderr is the caller's line or the console (or stdin/stdout).
 void TellSysopOnStderr(const std::string& text);

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/clock.h"
+#include "driver/door_clock.h"
 #include "driver/local_console.h"
 #include "tests/unit/door_test_fixture.h"
 

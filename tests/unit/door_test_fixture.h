@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/clock.h"
-#include "driver/hardware/machine/machine_loop.h"
+#include "driver/door_clock.h"
+#include "driver/hardware/mainboard/poll_loop.h"
 #include "driver/hardware/pc_clock.h"
 #include "driver/hardware/testing/testing.h"
 #include "driver/serial_port.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/hardware/hardware.h"
-#include "driver/hardware/line/io_bus.h"
+#include "driver/hardware/devices/io_bus.h"
 #include "driver/hardware/line/line_hardware.h"
 #include "driver/hardware/testing/testing.h"
 #include "driver/serial_port.h"

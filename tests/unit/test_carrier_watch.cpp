@@ -2,7 +2,7 @@
 // ending from every kind of wait.
 #include <string>
 
-#include "driver/clock.h"
+#include "driver/door_clock.h"
 #include "terminal/colour_output.h"
 #include "terminal/error_handler.h"
 #include "terminal/line_input.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "driver/clock.h"
+#include "driver/door_clock.h"
 #include "driver/hardware/pc_clock.h"
 #include "driver/hardware/console.h"
 #include "driver/hardware/testing/testing.h"

@@ -30,7 +30,7 @@ struct KeyCase {
   std::vector<std::string> keys;
 };
 
-TEST_F(ConsoleKeyboard, TerminalBytesBecomePcKeys) {
+TEST_F(ConsoleKeyboard, TtyBytesBecomePcKeys) {
   const std::vector<KeyCase> cases = {
       {"letters", "aZ9", {"a", "Z", "9"}},
       {"enter", "\r", {"\r"}},

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "driver/hardware/console.h"
-#include "driver/hardware/machine/clock_control.h"
+#include "driver/hardware/mainboard/pc_clock_control.h"
 #include "driver/hardware/pc_power.h"
 #include "driver/hardware/testing/testing.h"
 

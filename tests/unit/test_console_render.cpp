@@ -11,10 +11,10 @@
 namespace {
 
 using hw::ScreenFrame;
-using hw::TerminalSize;
+using hw::TtySize;
 
 // Enough of a VT100 for what the renderer may send: CUP, SGR, ED 2, DECTCEM, DECAWM.
-struct TerminalModel {
+struct TtyModel {
   int rows, columns;
   std::vector<std::vector<std::string>> glyph, sgr;
   int row = 1, column = 1;
@@ -23,7 +23,7 @@ struct TerminalModel {
   int cellsWritten = 0;
   std::vector<std::string> faults;
 
-  TerminalModel(int r, int c)
+  TtyModel(int r, int c)
       : rows(r), columns(c), glyph(r + 1, std::vector<std::string>(c + 1, " ")), sgr(r + 1, std::vector<std::string>(c + 1)) {}
 
   void Feed(const std::string& bytes) {
@@ -110,7 +110,7 @@ TEST(ConsoleRender, FullFrameShowsEveryCellAndTheCursor) {
   Put(f, 1, 1, 'H', 0x07);
   Put(f, 25, 80, 'Z', 0x4F);
   f.cursor = {3, 7, true};
-  TerminalModel t(25, 80);
+  TtyModel t(25, 80);
   t.Feed(hw::RenderFrame(nullptr, f, {25, 80}));
   EXPECT_TRUE(t.faults.empty()) << t.faults.front();
   EXPECT_EQ(t.cellsWritten, 80 * 25);
@@ -127,7 +127,7 @@ TEST(ConsoleRender, DiffWritesOnlyChangedCells) {
   ScreenFrame before = BlankFrame(), after = BlankFrame();
   Put(after, 10, 40, 'x', 0x07);
   Put(after, 20, 2, 'y', 0x1E);
-  TerminalModel t(25, 80);
+  TtyModel t(25, 80);
   t.Feed(hw::RenderFrame(&before, after, {25, 80}));
   EXPECT_TRUE(t.faults.empty());
   EXPECT_EQ(t.cellsWritten, 2);
@@ -158,7 +158,7 @@ TEST(ConsoleRender, ControlBytesInCellsBecomeGlyphs) {
   const std::uint8_t bytes[] = {0x00, 0x01, 0x07, 0x0A, 0x0D, 0x1B, 0x7F, 0x9B, 0xFF};
   const char* glyphs[] = {" ", "☺", "•", "◙", "♪", "←", "⌂", "¢", "\u00A0"};
   for (int i = 0; i < 9; ++i) Put(after, 1, 1 + 2 * i, bytes[i], 0x07);
-  TerminalModel t(25, 80);
+  TtyModel t(25, 80);
   t.Feed(hw::RenderFrame(&before, after, {25, 80}));
   EXPECT_TRUE(t.faults.empty());
   for (int i = 0; i < 9; ++i) EXPECT_EQ(t.glyph[1][1 + 2 * i], glyphs[i]) << int(bytes[i]);
@@ -167,7 +167,7 @@ TEST(ConsoleRender, ControlBytesInCellsBecomeGlyphs) {
 TEST(ConsoleRender, AnyBytesInAnyCellsSendNoControls) {
   std::mt19937 random(7);
   ScreenFrame previous = BlankFrame();
-  TerminalModel t(25, 80);
+  TtyModel t(25, 80);
   t.Feed(hw::RenderFrame(nullptr, previous, {25, 80}));
   for (int round = 0; round < 20; ++round) {
     ScreenFrame f = previous;
@@ -188,12 +188,12 @@ TEST(ConsoleRender, AnyBytesInAnyCellsSendNoControls) {
   }
 }
 
-TEST(ConsoleRender, SmallTerminalKeepsStatusRowsAndCursorRow) {
+TEST(ConsoleRender, SmallTtyKeepsStatusRowsAndCursorRow) {
   ScreenFrame f = BlankFrame();
   for (int r = 1; r <= 25; ++r) Put(f, r, 1, static_cast<std::uint8_t>('A' + r - 1), 0x07);
   Put(f, 5, 60, '*', 0x07);  // beyond a 40-column terminal
   f.cursor = {23, 70, true};
-  TerminalModel t(12, 40);
+  TtyModel t(12, 40);
   t.Feed(hw::RenderFrame(nullptr, f, {12, 40}));
   EXPECT_TRUE(t.faults.empty()) << t.faults.front();
   EXPECT_EQ(t.glyph[1][1], "N");    // rows 14..23 of the window
@@ -205,7 +205,7 @@ TEST(ConsoleRender, SmallTerminalKeepsStatusRowsAndCursorRow) {
 
   ScreenFrame top = f;
   top.cursor = {2, 1, true};        // the view moves up to the cursor, status rows stay
-  TerminalModel moved(12, 40);
+  TtyModel moved(12, 40);
   moved.Feed(hw::RenderFrame(nullptr, f, {12, 40}));
   moved.Feed(hw::RenderFrame(&f, top, {12, 40}));
   EXPECT_TRUE(moved.faults.empty());
@@ -234,17 +234,17 @@ TEST(ConsoleRender, LeavingPutsTheShellsCursorWhereNothingIsLost) {
   Put(f, 4, 1, 'P', 0x07);  // the door's last line
   f.cursor = {2, 1, false};
   const std::string reset = "\x1b[0m\x1b[?25h\x1b[?7h";
-  EXPECT_EQ(hw::LeaveTerminal(f, {25, 80}), reset + "\x1b[5;1H");   // below the lowest text
-  EXPECT_EQ(hw::LeaveTerminal(f, {40, 80}), reset + "\x1b[26;1H");  // below the screen
+  EXPECT_EQ(hw::LeaveTty(f, {25, 80}), reset + "\x1b[5;1H");   // below the lowest text
+  EXPECT_EQ(hw::LeaveTty(f, {40, 80}), reset + "\x1b[26;1H");  // below the screen
   Put(f, 25, 1, 'S', 0x4F);  // the status line on the last row
-  EXPECT_EQ(hw::LeaveTerminal(f, {25, 80}), reset + "\x1b[25;1H\r\n");  // scrolled once
-  EXPECT_EQ(hw::LeaveTerminal(f, {10, 80}), reset + "\x1b[10;1H\r\n");  // a small view too
+  EXPECT_EQ(hw::LeaveTty(f, {25, 80}), reset + "\x1b[25;1H\r\n");  // scrolled once
+  EXPECT_EQ(hw::LeaveTty(f, {10, 80}), reset + "\x1b[10;1H\r\n");  // a small view too
 }
 
-TEST(ConsoleRender, ResizedTerminalIsRepaintedWhole) {
+TEST(ConsoleRender, ResizedTtyIsRepaintedWhole) {
   ScreenFrame f = BlankFrame();
   Put(f, 3, 3, 'q', 0x07);
-  TerminalModel t(30, 100);
+  TtyModel t(30, 100);
   t.Feed(hw::RenderFrame(nullptr, f, {30, 100}));
   EXPECT_TRUE(t.faults.empty());
   EXPECT_EQ(t.cellsWritten, 80 * 25);

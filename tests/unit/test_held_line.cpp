@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "door_test_fixture.h"
-#include "driver/clock.h"
+#include "driver/door_clock.h"
 #include "driver/hardware/testing/testing.h"
 #include "terminal/hot_keys.h"
 #include "terminal/line_input.h"

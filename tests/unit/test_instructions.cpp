@@ -12,7 +12,7 @@
 #include "biorhythm/title_menu.h"
 #include "biorhythm_fixture.h"
 #include "scratch_directory.h"
-#include "driver/clock.h"
+#include "driver/door_clock.h"
 #include "terminal/error_handler.h"
 
 namespace {

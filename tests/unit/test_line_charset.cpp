@@ -10,7 +10,7 @@
 #include <string>
 
 #include "driver/hardware/line/line_charset.h"
-#include "driver/clock.h"
+#include "driver/door_clock.h"
 #include "driver/machine.h"
 #include "driver/serial_port.h"
 #include "session/session_state.h"

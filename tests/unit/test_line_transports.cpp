@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "driver/hardware/pc_power.h"
-#include "driver/hardware/machine/machine_loop.h"
+#include "driver/hardware/mainboard/poll_loop.h"
 #include "line_test_fixture.h"
 
 namespace {
@@ -292,7 +292,7 @@ TEST_F(LineTransport, PtyAsASerialDeviceTakesTheRateFromTheUart) {
 }
 
 // The caller's pty on stdin: raw while the door runs, as it was once the line is released.
-TEST_F(LineTransport, TerminalOnStdinIsRawUntilTheLineIsReleased) {
+TEST_F(LineTransport, TtyOnStdinIsRawUntilTheLineIsReleased) {
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   fds_.push_back(master);

@@ -2,7 +2,7 @@
 // in-service until a non-specific EOI, vector IRQ + 8, and delivery only where a CPU would take it.
 #include <string>
 
-#include "driver/hardware/line/pic8259.h"
+#include "driver/hardware/devices/pic8259.h"
 #include "line_test_fixture.h"
 
 namespace {

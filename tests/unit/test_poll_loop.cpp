@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "driver/hardware/pc_clock.h"
-#include "driver/hardware/machine/machine_loop.h"
+#include "driver/hardware/mainboard/poll_loop.h"
 #include "driver/hardware/testing/testing.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/clock.h"
+#include "driver/door_clock.h"
 #include "driver/hardware/testing/testing.h"
 #include "driver/hardware/video.h"
 #include "driver/local_console.h"

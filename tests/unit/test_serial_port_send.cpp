@@ -3,8 +3,8 @@
 #include <csignal>
 
 #include "driver/hardware/console.h"
-#include "driver/hardware/machine/machine_loop.h"
-#include "driver/hardware/machine/signals.h"
+#include "driver/hardware/mainboard/poll_loop.h"
+#include "driver/hardware/mainboard/signals.h"
 #include "line_test_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/clock.h"
+#include "driver/door_clock.h"
 #include "driver/hardware/testing/testing.h"
 #include "driver/local_console.h"
 #include "session/session_state.h"

@@ -7,7 +7,7 @@
 #include "biorhythm/title_menu.h"
 #include "biorhythm_fixture.h"
 #include "session/session_state.h"
-#include "terminal/sysop_interventions.h"
+#include "terminal/centre_indent.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/clock.h"
+#include "driver/door_clock.h"
 #include "driver/local_console.h"
 #include "driver/screen_writer.h"
 #include "session/start_session.h"

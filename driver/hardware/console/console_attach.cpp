@@ -1,6 +1,6 @@
 // The sysop's tools on the other end of the doors' sockets: the list of running doors, and a
-// terminal handed to one of them as its console. While attached the tool reads nothing from
-// the terminal (the door does); it only passes on resizes and waits for the door to let go.
+// tty handed to one of them as its console. While attached the tool reads nothing from
+// the tty (the door does); it only passes on resizes and waits for the door to let go.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -182,15 +182,15 @@ void CatchSignals() {
 
 enum class Ending { Detached, DoorEnded, Lost };
 
-// The tool is told to go (its terminal closed, a signal): the door takes the end of the
-// request as a detach, and answers once it has given the terminal back.
+// The tool is told to go (its tty closed, a signal): the door takes the end of the
+// request as a detach, and answers once it has given the tty back.
 Ending LeaveAttached(int fd) {
   shutdown(fd, SHUT_WR);
   const std::string answer = ReadLine(fd);
   return answer == kDoorEnded ? Ending::DoorEnded : Ending::Detached;
 }
 
-// Waits while the door has the terminal: resizes go to the door; a hang-up or a signal to
+// Waits while the door has the tty: resizes go to the door; a hang-up or a signal to
 // leave ends the request (LeaveAttached).
 Ending StayAttached(int fd) {
   std::string said;
@@ -230,8 +230,8 @@ int Attach(const RunningDoor& door) {
     Say("--attach needs a terminal on its standard input");
     return 1;
   }
-  // A description of the terminal's own that never blocks: a door writing to a stalled
-  // terminal must not wait.
+  // A description of the tty's own that never blocks: a door writing to a stalled
+  // tty must not wait.
   const int terminalFd = open(terminal, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   termios saved{};
   const bool haveModes = tcgetattr(STDIN_FILENO, &saved) == 0;
@@ -249,7 +249,7 @@ int Attach(const RunningDoor& door) {
   if (answer != kAttached) {
     close(fd);
     if (answer == kConsoleBusy) Say(Named(door) + " already has a console; only one can be attached");
-    else if (answer == kNotATerminal) Say(Named(door) + " refused the terminal");
+    else if (answer == kNotATty) Say(Named(door) + " refused the terminal");
     else Say(Named(door) + " did not answer");
     return 1;
   }
@@ -284,7 +284,7 @@ int ListRunningDoors() {
   return 0;
 }
 
-int AttachTerminalToDoor(const std::string& which) {
+int AttachTtyToDoor(const std::string& which) {
   std::string problem;
   const std::vector<RunningDoor> all = FindRunningDoors(problem);
   const bool number = !which.empty() && which.find_first_not_of("0123456789") == std::string::npos;

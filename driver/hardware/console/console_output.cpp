@@ -1,5 +1,5 @@
-// Console output without blocking: what the terminal cannot take at once waits in a backlog
-// that the machine loop sends when the terminal is writable again. The renderer draws no new
+// Console output without blocking: what the tty cannot take at once waits in a backlog
+// that the machine loop sends when the tty is writable again. The renderer draws no new
 // frame while a backlog waits, so it never holds more than about one frame.
 #include "driver/hardware/console/console_output.h"
 
@@ -9,8 +9,8 @@
 
 #include <cerrno>
 
-#include "driver/hardware/machine/clock_control.h"
-#include "driver/hardware/machine/machine_loop.h"
+#include "driver/hardware/mainboard/pc_clock_control.h"
+#include "driver/hardware/mainboard/poll_loop.h"
 
 namespace hw {
 namespace {
@@ -31,7 +31,7 @@ void Dead() {
   gOutput.sourceId = 0;
 }
 
-// Writes as much of the backlog as the terminal takes now.
+// Writes as much of the backlog as the tty takes now.
 void SendBacklog() {
   while (!gOutput.backlog.empty()) {
     ssize_t n = write(gOutput.fd, gOutput.backlog.data(), gOutput.backlog.size());
@@ -84,7 +84,7 @@ int OpenConsoleOutput(int fd) {
       }
     }
   }
-  // Simplification: a pipe or file as the console (no terminal) is written blocking.
+  // Simplification: a pipe or file as the console (no tty) is written blocking.
   return gOutput.fd;
 }
 
@@ -109,7 +109,7 @@ void CloseConsoleOutput(double seconds) {
   gOutput = ConsoleOutput{};
 }
 
-bool WriteToConsoleTerminal(const std::string& bytes) {
+bool WriteToConsoleTty(const std::string& bytes) {
   if (!gOutput.works) return false;
   gOutput.backlog += bytes;
   SendBacklog();

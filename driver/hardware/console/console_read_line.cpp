@@ -15,7 +15,7 @@ bool Printable(const std::string& key) {
   return key.size() == 1 && static_cast<std::uint8_t>(key[0]) >= 32;
 }
 
-// The keys a sysop ends a wait with on a raw terminal, where Ctrl-C sends no signal.
+// The keys a sysop ends a wait with on a raw tty, where Ctrl-C sends no signal.
 bool IsStopKey(const std::string& key) { return key == "\x03" || key == std::string("\0\x44", 2); }
 
 }  // namespace

@@ -5,10 +5,10 @@
 namespace hw {
 
 void RenderSoon();   // after output: draws when the last frame is old enough
-void RepaintAll();   // the next frame redraws the whole terminal (attach, resize)
+void RepaintAll();   // the next frame redraws the whole tty (attach, resize)
 void ResetRenderer();
-// The last frame, then the terminal handed back as a shell expects it (see LeaveTerminal), after
-// waiting at most `drainSeconds` for what the terminal has still to take.
+// The last frame, then the tty handed back as a shell expects it (see LeaveTty), after
+// waiting at most `drainSeconds` for what the tty has still to take.
 void RenderFinalFrame(double drainSeconds = 1.0);
 
 }  // namespace hw

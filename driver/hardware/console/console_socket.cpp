@@ -1,7 +1,7 @@
 // The door's end of its socket. Only the door's own user (or root) is served, by the peer's
 // credentials; the folder's mode keeps everyone else from reaching the socket at all. A few
 // requests are served at once, each read without ever blocking the door; an attach plugs the
-// terminal that came with it in as the console.
+// tty that came with it in as the console.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -22,9 +22,9 @@
 #include "driver/hardware/console_socket.h"
 #include "driver/hardware/console/console_socket_place.h"
 #include "driver/hardware/console/console_socket_protocol.h"
-#include "driver/hardware/console/console_terminal.h"
-#include "driver/hardware/machine/clock_control.h"
-#include "driver/hardware/machine/machine_loop.h"
+#include "driver/hardware/console/console_tty.h"
+#include "driver/hardware/mainboard/pc_clock_control.h"
+#include "driver/hardware/mainboard/poll_loop.h"
 
 namespace hw {
 namespace {
@@ -44,7 +44,7 @@ struct ConsoleSocket {
   DoorFactsReader facts = nullptr;
   double openedAt = 0;
   std::array<Request, 4> requests;
-  int consoleFd = -1, consoleId = 0;  // the tool whose terminal is the console
+  int consoleFd = -1, consoleId = 0;  // the tool whose tty is the console
 };
 ConsoleSocket gSocket;
 
@@ -65,7 +65,7 @@ void EndRequest(Request& request) {
   request = Request{};
 }
 
-// A name on the list shows no control bytes: the tool prints it on a terminal.
+// A name on the list shows no control bytes: the tool prints it on a tty.
 std::string PrintableName(std::string name) {
   for (char& c : name) {
     const auto byte = static_cast<unsigned char>(c);
@@ -79,7 +79,7 @@ std::string ListLine() {
   const char tab = kFieldSeparator;
   return gSocket.node + tab + std::to_string(getpid()) + tab + std::to_string(facts.minutesLeft) + tab +
          std::to_string(static_cast<long>(MonotonicSeconds() - gSocket.openedAt)) + tab +
-         (ConsoleTerminalAttached() ? "1" : "0") + tab + PrintableName(facts.callerName) + "\n";
+         (ConsoleTtyAttached() ? "1" : "0") + tab + PrintableName(facts.callerName) + "\n";
 }
 
 void EndConsoleConnection(const char* farewell) {
@@ -93,29 +93,29 @@ void EndConsoleConnection(const char* farewell) {
 
 void ConsoleUnplugged() { EndConsoleConnection(kDetached); }
 
-// From the attached tool: a byte per resize; its end (the tool gone) unplugs the terminal, and
-// the tool, if it still listens, hears so once the terminal is restored.
+// From the attached tool: a byte per resize; its end (the tool gone) unplugs the tty, and
+// the tool, if it still listens, hears so once the tty is restored.
 void ConsoleToolReady(void*, short revents) {
   char bytes[64];
   const ssize_t n = recv(gSocket.consoleFd, bytes, sizeof bytes, MSG_DONTWAIT);
   if (n > 0) {
-    if (std::memchr(bytes, kResized, static_cast<std::size_t>(n))) ConsoleTerminalResized();
+    if (std::memchr(bytes, kResized, static_cast<std::size_t>(n))) ConsoleTtyResized();
     NoteActivity();
     return;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN) && !(revents & (POLLHUP | POLLERR))) return;
-  UnplugConsoleTerminal();
+  UnplugConsoleTty();
   EndConsoleConnection(kDetached);
   NoteActivity();
 }
 
 void Attach(Request& request) {
-  if (ConsoleTerminalAttached()) {
+  if (ConsoleTtyAttached()) {
     SendAll(request.fd, kConsoleBusy);
     return EndRequest(request);
   }
   if (request.terminalFd < 0 || !isatty(request.terminalFd)) {
-    SendAll(request.fd, kNotATerminal);
+    SendAll(request.fd, kNotATty);
     return EndRequest(request);
   }
   SendAll(request.fd, kAttached);
@@ -124,7 +124,7 @@ void Attach(Request& request) {
   const int terminal = request.terminalFd;
   RemovePollSource(request.sourceId);
   request = Request{};
-  PlugInConsoleTerminal(terminal, ConsoleUnplugged);
+  PlugInConsoleTty(terminal, ConsoleUnplugged);
   NoteActivity();
 }
 
@@ -255,7 +255,7 @@ std::string OpenConsoleSocket(const std::string& node, DoorFactsReader facts) {
 }
 
 std::string OfferConsoleSocketWhenHeadless() {
-  if (!gSocket.offered || gSocket.listenFd >= 0 || ConsoleTerminalAttached() || KeyboardPresent()) return "";
+  if (!gSocket.offered || gSocket.listenFd >= 0 || ConsoleTtyAttached() || KeyboardPresent()) return "";
   const std::string folder = DoorSocketFolder();
   std::string why;
   if (!MakePrivateFolder(folder, why)) return "no sysop socket: " + why;

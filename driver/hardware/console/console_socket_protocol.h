@@ -1,7 +1,7 @@
 // What the door and the sysop's tools say on the door's socket: a request line from the tool
-// (an attach carries the tool's terminal with it), one answer line from the door, then, while a
-// terminal is attached, a byte from the tool on each resize and one line from the door when it
-// lets the terminal go. Internal to driver/hardware.
+// (an attach carries the tool's tty with it), one answer line from the door, then, while a
+// tty is attached, a byte from the tool on each resize and one line from the door when it
+// lets the tty go. Internal to driver/hardware.
 #pragma once
 
 namespace hw {
@@ -13,9 +13,9 @@ constexpr char kAttachRequest[] = "ATTACH\n";
 constexpr char kFieldSeparator = '\t';
 constexpr char kAttached[] = "OK\n";
 constexpr char kConsoleBusy[] = "BUSY\n";   // the door has a console already
-constexpr char kNotATerminal[] = "NOTTY\n";  // what came along is no terminal
+constexpr char kNotATty[] = "NOTTY\n";  // what came along is no tty
 constexpr char kResized = 'R';
-constexpr char kDetached[] = "DETACHED\n";  // the detach key, or the terminal hung up
+constexpr char kDetached[] = "DETACHED\n";  // the detach key, or the tty hung up
 constexpr char kDoorEnded[] = "ENDED\n";
 
 constexpr unsigned kLongestRequest = 64;

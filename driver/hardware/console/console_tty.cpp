@@ -1,6 +1,6 @@
-// The console terminal: raw mode (no ICRNL, no echo, no signal keys) while the door runs, the
+// The console tty: raw mode (no ICRNL, no echo, no signal keys) while the door runs, the
 // saved modes back on every way out.
-#include "driver/hardware/console/console_terminal.h"
+#include "driver/hardware/console/console_tty.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,20 +17,20 @@
 #include "driver/hardware/console/console_output.h"
 #include "driver/hardware/console/console_render.h"
 #include "driver/hardware/console/keyboard_input.h"
-#include "driver/hardware/machine/machine_loop.h"
+#include "driver/hardware/mainboard/poll_loop.h"
 
 namespace hw {
 namespace {
 
-struct ConsoleTerminal {
+struct ConsoleTty {
   int inputFd = -1, outputFd = -1;
   bool ownFd = false;
-  bool inputIsTerminal = false;
+  bool inputIsTty = false;
   int sourceId = 0;
-  TerminalSize size;
-  void (*unplugged)() = nullptr;  // set for a terminal plugged in late
+  TtySize size;
+  void (*unplugged)() = nullptr;  // set for a tty plugged in late
 };
-ConsoleTerminal gTerminal;
+ConsoleTty gTty;
 
 // Read by the crash handler: plain data, set before the modes are changed.
 termios gSavedModes{};
@@ -63,126 +63,126 @@ void EnterRawMode(int fd) {
 
 // The keys before the detach key still count; the ones after it were typed for the shell.
 bool FeedUntilDetachKey(const char* bytes, std::size_t count) {
-  const void* key = gTerminal.unplugged ? std::memchr(bytes, kDetachKey, count) : nullptr;
+  const void* key = gTty.unplugged ? std::memchr(bytes, kDetachKey, count) : nullptr;
   const std::size_t keys = key ? static_cast<std::size_t>(static_cast<const char*>(key) - bytes) : count;
-  if (keys > 0) KeyboardFeedTerminal(bytes, keys);
+  if (keys > 0) KeyboardFeedTty(bytes, keys);
   return key != nullptr;
 }
 
 void InputReady(void*, short revents) {
   char buffer[4096];
   if (revents & POLLIN) {
-    ssize_t n = read(gTerminal.inputFd, buffer, sizeof buffer);
+    ssize_t n = read(gTty.inputFd, buffer, sizeof buffer);
     if (n > 0) {
-      if (FeedUntilDetachKey(buffer, static_cast<std::size_t>(n))) UnplugConsoleTerminal();
+      if (FeedUntilDetachKey(buffer, static_cast<std::size_t>(n))) UnplugConsoleTty();
       return;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    if (n == 0 && gTerminal.inputIsTerminal && !(revents & POLLHUP)) return;  // nothing after all
+    if (n == 0 && gTty.inputIsTty && !(revents & POLLHUP)) return;  // nothing after all
   } else if (!(revents & (POLLHUP | POLLERR | POLLNVAL))) {
     return;
   }
-  // A plugged-in terminal that hangs up is unplugged: the door goes on headless, as before.
-  if (gTerminal.unplugged) {
-    UnplugConsoleTerminal();
+  // A plugged-in tty that hangs up is unplugged: the door goes on headless, as before.
+  if (gTty.unplugged) {
+    UnplugConsoleTty();
     return;
   }
   // End of file, a hangup or a read error: no more sysop keys.
-  RemovePollSource(gTerminal.sourceId);
-  gTerminal.sourceId = 0;
+  RemovePollSource(gTty.sourceId);
+  gTty.sourceId = 0;
   KeyboardReachedEnd();
 }
 
 }  // namespace
 
-void AttachConsoleTerminal(int inputFd, int outputFd, bool ownFd) {
-  DetachConsoleTerminal();
-  gTerminal.inputFd = inputFd;
-  gTerminal.outputFd = OpenConsoleOutput(outputFd);
-  gTerminal.ownFd = ownFd;
-  gTerminal.inputIsTerminal = isatty(inputFd);
-  if (gTerminal.inputIsTerminal) EnterRawMode(inputFd);
+void AttachConsoleTty(int inputFd, int outputFd, bool ownFd) {
+  DetachConsoleTty();
+  gTty.inputFd = inputFd;
+  gTty.outputFd = OpenConsoleOutput(outputFd);
+  gTty.ownFd = ownFd;
+  gTty.inputIsTty = isatty(inputFd);
+  if (gTty.inputIsTty) EnterRawMode(inputFd);
   gCrashInputFd = inputFd;
-  gCrashOutputFd = gTerminal.outputFd;
-  gTerminal.sourceId = AddPollSource(inputFd, POLLIN, InputReady, nullptr);
-  SetKeyboardSource(KeyboardSource::Terminal);
-  RefreshConsoleTerminalSize();
+  gCrashOutputFd = gTty.outputFd;
+  gTty.sourceId = AddPollSource(inputFd, POLLIN, InputReady, nullptr);
+  SetKeyboardSource(KeyboardSource::Tty);
+  RefreshConsoleTtySize();
 }
 
-void DetachConsoleTerminal(double drainSeconds) {
-  if (gTerminal.inputFd < 0) return;
-  if (gTerminal.sourceId) RemovePollSource(gTerminal.sourceId);
+void DetachConsoleTty(double drainSeconds) {
+  if (gTty.inputFd < 0) return;
+  if (gTty.sourceId) RemovePollSource(gTty.sourceId);
   CloseConsoleOutput(drainSeconds);
-  if (gModesSaved) tcsetattr(gTerminal.inputFd, TCSAFLUSH, &gSavedModes);
+  if (gModesSaved) tcsetattr(gTty.inputFd, TCSAFLUSH, &gSavedModes);
   gModesSaved = 0;
   gCrashInputFd = -1;
   gCrashOutputFd = -1;
-  if (gTerminal.ownFd) close(gTerminal.inputFd);
-  gTerminal = ConsoleTerminal{};
+  if (gTty.ownFd) close(gTty.inputFd);
+  gTty = ConsoleTty{};
   SetKeyboardSource(KeyboardSource::None);
 }
 
-void PlugInConsoleTerminal(int fd, void (*unplugged)()) {
-  AttachConsoleTerminal(fd, fd, true);
-  gTerminal.unplugged = unplugged;
+void PlugInConsoleTty(int fd, void (*unplugged)()) {
+  AttachConsoleTty(fd, fd, true);
+  gTty.unplugged = unplugged;
   RepaintAll();  // the whole screen at once, status line included
   ConsoleRender();
 }
 
-void UnplugConsoleTerminal() {
-  void (*unplugged)() = gTerminal.unplugged;
+void UnplugConsoleTty() {
+  void (*unplugged)() = gTty.unplugged;
   if (!unplugged) return;
-  // The terminal is handed back as a shell expects it, without waiting long for one that
+  // The tty is handed back as a shell expects it, without waiting long for one that
   // stalls: the caller's line is not served meanwhile.
   constexpr double kUnplugDrainSeconds = 0.25;
   RenderFinalFrame(kUnplugDrainSeconds);
-  DetachConsoleTerminal(kUnplugDrainSeconds);
+  DetachConsoleTty(kUnplugDrainSeconds);
   RepaintAll();  // whoever plugs in next sees everything
   unplugged();
 }
 
-bool ConsoleTerminalAttached() { return gTerminal.inputFd >= 0; }
+bool ConsoleTtyAttached() { return gTty.inputFd >= 0; }
 
-bool ConsoleTerminalHungUp() {
-  if (gTerminal.inputFd < 0 || !gTerminal.inputIsTerminal) return false;
-  pollfd p{gTerminal.inputFd, POLLIN, 0};
+bool ConsoleTtyHungUp() {
+  if (gTty.inputFd < 0 || !gTty.inputIsTty) return false;
+  pollfd p{gTty.inputFd, POLLIN, 0};
   return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
-int ConsoleTerminalInputFd() { return gTerminal.inputFd; }
-int ConsoleTerminalOutputFd() { return gTerminal.outputFd; }
+int ConsoleTtyInputFd() { return gTty.inputFd; }
+int ConsoleTtyOutputFd() { return gTty.outputFd; }
 
-void ResumeConsoleTerminal() {
-  if (gTerminal.inputFd < 0 || !gModesSaved) return;
+void ResumeConsoleTty() {
+  if (gTty.inputFd < 0 || !gModesSaved) return;
   termios saved = gSavedModes;
-  EnterRawMode(gTerminal.inputFd);
+  EnterRawMode(gTty.inputFd);
   gSavedModes = saved;  // still the modes from before the door
-  RefreshConsoleTerminalSize();
+  RefreshConsoleTtySize();
   RepaintAll();
 }
 
-void WatchConsoleTerminalSize() {
-  if (gTerminal.ownFd) RefreshConsoleTerminalSize();
+void WatchConsoleTtySize() {
+  if (gTty.ownFd) RefreshConsoleTtySize();
 }
 
-TerminalSize ConsoleTerminalSize() { return gTerminal.size; }
+TtySize ConsoleTtySize() { return gTty.size; }
 
-void RefreshConsoleTerminalSize() {
+void RefreshConsoleTtySize() {
   winsize ws{};
-  TerminalSize size;  // 80 x 25 when the terminal does not say
-  if (ioctl(gTerminal.outputFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+  TtySize size;  // 80 x 25 when the tty does not say
+  if (ioctl(gTty.outputFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     size = {ws.ws_row, ws.ws_col};
   }
-  if (!(size == gTerminal.size)) RepaintAll();
-  gTerminal.size = size;
+  if (!(size == gTty.size)) RepaintAll();
+  gTty.size = size;
 }
 
-void ConsoleTerminalResized() {
-  if (gTerminal.inputFd < 0) return;
-  RefreshConsoleTerminalSize();
+void ConsoleTtyResized() {
+  if (gTty.inputFd < 0) return;
+  RefreshConsoleTtySize();
   RepaintAll();
 }
 
-void RestoreConsoleTerminalSignalSafe() {
+void RestoreConsoleTtySignalSafe() {
   if (gCrashOutputFd >= 0) {
     ssize_t ignored = write(gCrashOutputFd, kCrashReset, sizeof kCrashReset - 1);
     (void)ignored;

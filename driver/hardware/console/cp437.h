@@ -1,6 +1,6 @@
 // Code page 437, the PC's character set, as Unicode: the glyph the screen shows for each byte
 // (control codes included, as the PC's ROM font draws them) and the way back from a character a
-// UTF-8 terminal sends.
+// UTF-8 tty sends.
 #pragma once
 
 #include <cstdint>

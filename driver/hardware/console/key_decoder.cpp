@@ -1,4 +1,4 @@
-// The terminal's keyboard language: xterm and VT220 (CSI and SS3 sequences, with modifier
+// The tty's keyboard language: xterm and VT220 (CSI and SS3 sequences, with modifier
 // parameters), rxvt (its ~ ^ $ @ finals) and the Linux console (ESC [ [ A..E), decoded by table.
 // Shift, Ctrl and Alt give the scan codes the PC's enhanced keyboard gives (Ctrl-F10 is not F10,
 // so it never fires the F10 hot key). Sequences of no known key are swallowed.
@@ -153,7 +153,7 @@ std::uint8_t AltScanCode(std::uint8_t key) {
 }
 
 // Control keys as the PC reports them; everything else of 0..127 is itself.
-// Simplification: the PC tells Backspace (8) from Ctrl-Backspace (127); terminals send either
+// Simplification: the PC tells Backspace (8) from Ctrl-Backspace (127); ttys send either
 // for Backspace, so both are 8 here.
 std::string ControlKey(std::uint8_t byte) {
   if (byte == 0x7F || byte == 0x08) return "\x08";  // either Backspace convention
@@ -175,7 +175,7 @@ void KeyDecoder::Feed(std::uint8_t byte, double now, std::vector<std::string>& k
         state_ = byte == '[' ? State::Csi : State::Ss3;
         return;
       }
-      // Esc followed at once by a printable byte is how a terminal sends Alt and that key: the
+      // Esc followed at once by a printable byte is how a tty sends Alt and that key: the
       // PC's Alt key, a zero byte and its scan code (one the PC has none for is dropped). Esc
       // followed by anything else is both keys.
       state_ = State::Ground;

@@ -1,4 +1,4 @@
-// Turns the bytes a terminal sends for its keyboard into PC key strings: an ordinary key one
+// Turns the bytes a tty sends for its keyboard into PC key strings: an ordinary key one
 // byte, a function or cursor key a NUL and its scan code. Pure: bytes and times in, keys out.
 // Internal to driver/hardware.
 #pragma once
@@ -15,7 +15,7 @@ constexpr double kKeySequenceWait = 0.05;
 
 class KeyDecoder {
  public:
-  // One byte from the terminal at monotonic time `now`; finished keys are appended to `keys`.
+  // One byte from the tty at monotonic time `now`; finished keys are appended to `keys`.
   void Feed(std::uint8_t byte, double now, std::vector<std::string>& keys);
   // Settles a pending sequence whose wait has run out by `now`.
   void Expire(double now, std::vector<std::string>& keys);

@@ -1,15 +1,15 @@
-// The keyboard of the virtual PC: a queue of PC key strings filled from the console terminal
+// The keyboard of the virtual PC: a queue of PC key strings filled from the console tty
 // (through the key decoder) or by the tests, with the sysop's hot keys trapped on the way in.
 #include <array>
 #include <deque>
 #include <vector>
 
 #include "driver/hardware/pc_clock.h"
-#include "driver/hardware/machine/clock_control.h"
+#include "driver/hardware/mainboard/pc_clock_control.h"
 #include "driver/hardware/console.h"
 #include "driver/hardware/console/key_decoder.h"
 #include "driver/hardware/console/keyboard_input.h"
-#include "driver/hardware/machine/machine_loop.h"
+#include "driver/hardware/mainboard/poll_loop.h"
 
 namespace hw {
 namespace {
@@ -34,7 +34,7 @@ struct Keyboard {
 };
 Keyboard gKeyboard;
 
-double KeyClock() { return TerminalSeconds(); }
+double KeyClock() { return KeyTimingSeconds(); }
 
 void AcceptAll(const std::vector<std::string>& keys) {
   for (const auto& key : keys) KeyboardAcceptKey(key);
@@ -80,7 +80,7 @@ void ResetKeyboard(KeyboardSource source) {
   gKeyboard.source = source;
 }
 
-void KeyboardFeedTerminal(const char* bytes, std::size_t count) {
+void KeyboardFeedTty(const char* bytes, std::size_t count) {
   std::vector<std::string> keys;
   const double now = KeyClock();
   for (std::size_t i = 0; i < count; ++i) gKeyboard.decoder.Feed(static_cast<std::uint8_t>(bytes[i]), now, keys);
@@ -128,7 +128,7 @@ std::string KeyboardRead() {
 void KeyboardTrap(std::uint8_t scanCode, bool armed) { gKeyboard.armed[scanCode] = armed; }
 
 // The door asks for its hot keys at every print, also in output that never waits; the
-// terminal is read at a bounded rate then, so a hot key lands within a few milliseconds.
+// tty is read at a bounded rate then, so a hot key lands within a few milliseconds.
 bool TakeTrappedKey(std::uint8_t scanCode) {
   if (gKeyboard.trapped[scanCode] == 0) PollDevicesSoon();
   if (gKeyboard.trapped[scanCode] == 0) return false;
@@ -141,13 +141,13 @@ bool TrappedKeyPending(std::uint8_t scanCode) { return gKeyboard.trapped[scanCod
 bool KeyboardPresent() {
   switch (gKeyboard.source) {
     case KeyboardSource::TestKeys: return true;
-    case KeyboardSource::Terminal: return !gKeyboard.endOfInput;
+    case KeyboardSource::Tty: return !gKeyboard.endOfInput;
     case KeyboardSource::None: return false;
   }
   return false;
 }
 
-// Keys already queued stay readable after the terminal is gone; only then does the keyboard
+// Keys already queued stay readable after the tty is gone; only then does the keyboard
 // count as ended for a line read.
 bool KeyboardExhausted() { return gKeyboard.queue.empty() && !KeyboardPresent(); }
 

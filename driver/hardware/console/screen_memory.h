@@ -1,6 +1,6 @@
 // The console half of the virtual PC lives in this folder: screen memory and the BIOS video facts,
-// the teletype that prints into it, the renderer that mirrors it to the sysop's terminal by diff,
-// the keyboard and its key decoder, and the sysop's terminal itself (raw mode, output that never
+// the teletype that prints into it, the renderer that mirrors it to the sysop's tty by diff,
+// the keyboard and its key decoder, and the sysop's tty itself (raw mode, output that never
 // blocks). This header is its centre: the displayed page as the console's own parts see it, the
 // cells the teletype writes and the renderer mirrors, and the teletype's cursor. Internal to
 // driver/hardware.

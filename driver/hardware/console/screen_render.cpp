@@ -1,5 +1,5 @@
-// Cells to terminal bytes. The output is built only from the glyph table and the renderer's own
-// CSI sequences, so no byte of the screen's text can ever act as a control on the terminal.
+// Cells to tty bytes. The output is built only from the glyph table and the renderer's own
+// CSI sequences, so no byte of the screen's text can ever act as a control on the tty.
 #include "driver/hardware/console/screen_render.h"
 
 #include <algorithm>
@@ -25,7 +25,7 @@ std::string MoveTo(int terminalRow, int column) {
 
 struct Painter {
   std::string out;
-  int attribute = -1;  // the terminal's current SGR state, unknown at first
+  int attribute = -1;  // the tty's current SGR state, unknown at first
 
   void Cell(const std::uint8_t* cell) {
     if (cell[1] != attribute) {
@@ -42,7 +42,7 @@ bool CellDiffers(const ScreenFrame* previous, const ScreenFrame& current, int ro
   return previous->cells[at] != current.cells[at] || previous->cells[at + 1] != current.cells[at + 1];
 }
 
-// The changed runs of one screen row, drawn on its terminal row.
+// The changed runs of one screen row, drawn on its tty row.
 void PaintRow(Painter& p, const ScreenFrame* previous, const ScreenFrame& current, int screenRow,
               int terminalRow, int width) {
   const int rowStart = CellOffset(screenRow, 1);
@@ -66,7 +66,7 @@ void PaintRow(Painter& p, const ScreenFrame* previous, const ScreenFrame& curren
   }
 }
 
-std::string CursorPart(const ScreenFrame& current, const std::vector<int>& rows, TerminalSize size) {
+std::string CursorPart(const ScreenFrame& current, const std::vector<int>& rows, TtySize size) {
   auto at = std::find(rows.begin(), rows.end(), current.cursor.row);
   if (!current.cursor.visible || at == rows.end()) return "\x1b[?25l";
   int terminalRow = static_cast<int>(at - rows.begin()) + 1;
@@ -75,7 +75,7 @@ std::string CursorPart(const ScreenFrame& current, const std::vector<int>& rows,
 
 }  // namespace
 
-std::vector<int> VisibleRows(TerminalSize size, int cursorRow) {
+std::vector<int> VisibleRows(TtySize size, int cursorRow) {
   const int height = std::max(size.rows, 1);
   std::vector<int> rows;
   if (height >= kScreenRows) {
@@ -114,11 +114,11 @@ bool CellShows(const ScreenCells& cells, int at) {
 
 }  // namespace
 
-std::string LeaveTerminal(const ScreenFrame& last, TerminalSize size) {
+std::string LeaveTty(const ScreenFrame& last, TtySize size) {
   std::string out = "\x1b[0m\x1b[?25h\x1b[?7h";
   if (size.rows > kScreenRows) return out + MoveTo(kScreenRows + 1, 1);
   const std::vector<int> rows = VisibleRows(size, last.cursor.row);
-  int lastShown = 0;  // the terminal row of the lowest row with anything on it
+  int lastShown = 0;  // the tty row of the lowest row with anything on it
   for (std::size_t i = 0; i < rows.size(); ++i) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       if (CellShows(last.cells, CellOffset(rows[i], column))) lastShown = static_cast<int>(i) + 1;
@@ -126,12 +126,12 @@ std::string LeaveTerminal(const ScreenFrame& last, TerminalSize size) {
   }
   const int height = static_cast<int>(rows.size());
   if (lastShown < height) return out + MoveTo(lastShown + 1, 1);
-  return out + MoveTo(height, 1) + "\r\n";  // the terminal scrolls once: the bottom row stays
+  return out + MoveTo(height, 1) + "\r\n";  // the tty scrolls once: the bottom row stays
 }
 
-std::string RenderFrame(const ScreenFrame* previous, const ScreenFrame& current, TerminalSize size) {
+std::string RenderFrame(const ScreenFrame* previous, const ScreenFrame& current, TtySize size) {
   const std::vector<int> rows = VisibleRows(size, current.cursor.row);
-  // A view that moved shows other rows on the same terminal rows: everything is drawn again.
+  // A view that moved shows other rows on the same tty rows: everything is drawn again.
   if (previous != nullptr && VisibleRows(size, previous->cursor.row) != rows) previous = nullptr;
   const int width = std::clamp(size.columns, 1, kScreenColumns);
 

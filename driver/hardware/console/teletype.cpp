@@ -17,7 +17,7 @@ struct Teletype {
   // The cursor has filled column 80 and the wrap waits for the next byte, so a full line
   // followed by a new line takes one row, not two, and filling the window's last cell does not
   // scroll it before anything else is printed. (The BIOS teletype wraps at once; the door's
-  // screens are laid out for the deferred wrap, as terminals do it.) While it waits, the cursor
+  // screens are laid out for the deferred wrap, as ttys do it.) While it waits, the cursor
   // reports column 80.
   bool wrapPending = false;
 };

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "driver/hardware/pc_clock.h"
-#include "driver/hardware/machine/clock_control.h"
+#include "driver/hardware/mainboard/pc_clock_control.h"
 #include "driver/hardware/console/screen_memory.h"
 #include "driver/hardware/video.h"
 

@@ -7,10 +7,10 @@
 #include <array>
 
 #include "driver/hardware/hardware.h"
-#include "driver/hardware/line/io_bus.h"
+#include "driver/hardware/devices/io_bus.h"
 #include "driver/hardware/line/line_cabling.h"
-#include "driver/hardware/machine/machine_loop.h"
-#include "driver/hardware/line/pic8259.h"
+#include "driver/hardware/mainboard/poll_loop.h"
+#include "driver/hardware/devices/pic8259.h"
 #include "driver/hardware/pc_clock.h"
 
 namespace hw {
@@ -54,9 +54,9 @@ void NoteInterruptGate() {
 // CLI sections open now.
 unsigned DisableDepth() { return gBus.gate / bus_short_path::kGateSection; }
 
-void Serve(bus_short_path::Entry& e, const char8_t* latch, std::uint8_t mask, std::uint8_t expect) {
-  if (!latch) return;
-  e.status = latch;
+void Serve(bus_short_path::Entry& e, const char8_t* status, std::uint8_t mask, std::uint8_t expect) {
+  if (!status) return;
+  e.status = status;
   e.mask = mask;
   e.expect = expect;
 }

@@ -1,11 +1,11 @@
-// The line half of the virtual PC lives in this folder: the bus with its 8259A and four 8250
-// UARTs, the wire behind each UART, the transports a wire runs over (stdio, fd:, tcp:, listen:,
-// serial devices), telnet, and the caller's character set. This header is its centre: the bus as
-// the line half sees it from inside, the four UARTs, interrupt delivery, and the pacing of status
-// reads that repeat with nothing changing. Internal to driver/hardware.
+// The devices of the virtual PC live in this folder: the I/O bus, its 8259A interrupt controller,
+// the four 8250 UARTs, and the bus's own fast-path records (bus_short_path.h). The wires behind
+// the UARTs and what they run over are in ../line/. This header is its centre: the bus as the
+// devices see it from inside, the four UARTs, interrupt delivery, and the pacing of status reads
+// that repeat with nothing changing. Internal to driver/hardware.
 #pragma once
 
-#include "driver/hardware/line/uart8250.h"
+#include "driver/hardware/devices/uart8250.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +29,8 @@ Uart8250& ComUart(int comNumber);
 // Runs the handlers of pending interrupts, if the CPU would take them now.
 void DeliverInterrupts();
 
-// What a UART lets the bus answer by itself, so that a byte sent costs a latch read and an
-// append: a read of LSR or MSR while (latch & mask) == expect, and a THR write while it only
+// What a UART lets the bus answer by itself, so that a byte sent costs a status read and an
+// append: a read of LSR or MSR while (status & mask) == expect, and a THR write while it only
 // joins the wire's send buffer (sendData[*sendLength] while *sendLength < *sendLimit; no
 // sendData when a THR write does more). The UART publishes them whenever they change; the
 // bus changes nothing of the UART's.

@@ -2,9 +2,9 @@
 // programmed it: vectors 8..15, edge triggered, fully nested), no priority rotation or special
 // mask mode, no cascaded slave, and an in-service request blocks every other one, since the door's
 // handlers never nest.
-#include "driver/hardware/line/pic8259.h"
+#include "driver/hardware/devices/pic8259.h"
 
-#include "driver/hardware/line/io_bus.h"
+#include "driver/hardware/devices/io_bus.h"
 
 namespace hw {
 

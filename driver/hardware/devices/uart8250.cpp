@@ -12,10 +12,10 @@
 //  - the scratch register at base+7 is present (16450);
 //  - while the THRE interrupt is disabled its source is not followed: enabling it raises it when
 //    THR is empty, as the chip does.
-#include "driver/hardware/line/uart8250.h"
+#include "driver/hardware/devices/uart8250.h"
 
-#include "driver/hardware/line/io_bus.h"
-#include "driver/hardware/line/pic8259.h"
+#include "driver/hardware/devices/io_bus.h"
+#include "driver/hardware/devices/pic8259.h"
 #include "driver/hardware/line/wire.h"
 
 namespace hw {

@@ -35,7 +35,7 @@ constexpr std::uint8_t kMsrDcts = 0x01, kMsrDdsr = 0x02, kMsrTeri = 0x04, kMsrDd
 }  // namespace uart
 
 struct Uart8250 {
-  // The status latches the bus may answer reads from by itself (see UartShortEntries): char8_t,
+  // The status registers the bus may answer reads from by itself (see UartShortEntries): char8_t,
   // like the wire's send buffer, so an append there does not make the compiler reload them.
   char8_t lsr = uart::kLsrThre | uart::kLsrTemt;
   char8_t msr = 0;

@@ -5,15 +5,15 @@
 #include <array>
 #include <cstdlib>
 
-#include "driver/hardware/line/io_bus.h"
+#include "driver/hardware/devices/io_bus.h"
 #include "driver/hardware/line/line_cabling.h"
 #include "driver/hardware/line/line_charset.h"
 #include "driver/hardware/line/line_hardware.h"
 #include "driver/hardware/pc_power.h"
-#include "driver/hardware/machine/signals.h"
+#include "driver/hardware/mainboard/signals.h"
 #include "driver/hardware/line/transport.h"
-#include "driver/hardware/line/uart8250.h"
-#include "driver/hardware/machine/machine_loop.h"
+#include "driver/hardware/devices/uart8250.h"
+#include "driver/hardware/mainboard/poll_loop.h"
 #include "driver/hardware/pc_clock.h"
 
 namespace hw {

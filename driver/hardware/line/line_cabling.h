@@ -1,4 +1,7 @@
-// Which wire is plugged into which COM port. Internal to driver/hardware.
+// The lines behind the UARTs live in this folder: the wire behind each COM port, the transports
+// a wire runs over (stdio, fd:, tcp:, listen:, serial devices), telnet, the caller's character
+// set and the caller's keys. The UARTs themselves are in ../devices/. This header is its centre:
+// which wire is plugged into which COM port. Internal to driver/hardware.
 #pragma once
 
 #include <memory>

@@ -106,13 +106,13 @@ IoResult FdTransport::Write(const std::uint8_t* bytes, std::size_t size) {
   }
 }
 
-void FdTransport::MakeTerminalRaw() {
-  if (!isatty(readFd_) || tcgetattr(readFd_, &savedTerminal_) != 0) return;
-  terminalSaved_ = true;
+void FdTransport::MakeTtyRaw() {
+  if (!isatty(readFd_) || tcgetattr(readFd_, &savedTty_) != 0) return;
+  ttySaved_ = true;
   RegisterExitRestore();
-  gCrash.terminal = savedTerminal_;
+  gCrash.terminal = savedTty_;
   gCrash.terminalFd = readFd_;
-  termios raw = savedTerminal_;
+  termios raw = savedTty_;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the door sends its own LF CR
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
@@ -125,7 +125,7 @@ void FdTransport::MakeTerminalRaw() {
 void FdTransport::Release() {
   if (released_) return;
   released_ = true;
-  if (terminalSaved_) tcsetattr(readFd_, TCSADRAIN, &savedTerminal_);
+  if (ttySaved_) tcsetattr(readFd_, TCSADRAIN, &savedTty_);
   if (savedReadFlags_ >= 0) fcntl(readFd_, F_SETFL, savedReadFlags_);
   if (savedWriteFlags_ >= 0) fcntl(writeFd_, F_SETFL, savedWriteFlags_);
   gCrash.terminalFd = -1;  // put back already: a later crash leaves them alone
@@ -145,7 +145,7 @@ void RestoreLinesSignalSafe() {
 
 std::unique_ptr<Transport> OpenStdioTransport() {
   auto transport = std::make_unique<FdTransport>(STDIN_FILENO, STDOUT_FILENO, false);
-  transport->MakeTerminalRaw();
+  transport->MakeTtyRaw();
   return transport;
 }
 
@@ -162,7 +162,7 @@ std::unique_ptr<Transport> OpenInheritedTransport(int fd, std::string& error) {
     return nullptr;
   }
   auto transport = std::make_unique<FdTransport>(fd, fd, false);
-  transport->MakeTerminalRaw();  // a pty handed over as the line
+  transport->MakeTtyRaw();  // a pty handed over as the line
   return transport;
 }
 

@@ -20,7 +20,7 @@ class FdTransport : public Transport {
   IoResult Write(const std::uint8_t* bytes, std::size_t size) override;
   void Release() override;
   // A terminal used as the line: raw (no ICRNL, no echo, no signals) until release.
-  void MakeTerminalRaw();
+  void MakeTtyRaw();
 
  private:
   void MakeNonBlocking(int fd, int& savedFlags);
@@ -29,8 +29,8 @@ class FdTransport : public Transport {
   bool owned_;
   bool socket_ = false;  // sockets use MSG_DONTWAIT and MSG_NOSIGNAL; others O_NONBLOCK
   int savedReadFlags_ = -1, savedWriteFlags_ = -1;
-  bool terminalSaved_ = false;
-  termios savedTerminal_{};
+  bool ttySaved_ = false;
+  termios savedTty_{};
   bool released_ = false;
 };
 

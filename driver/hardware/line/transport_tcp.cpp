@@ -18,8 +18,8 @@
 #include "driver/hardware/console.h"
 #include "driver/hardware/pc_clock.h"
 #include "driver/hardware/pc_power.h"
-#include "driver/hardware/machine/machine_loop.h"
-#include "driver/hardware/machine/signals.h"
+#include "driver/hardware/mainboard/poll_loop.h"
+#include "driver/hardware/mainboard/signals.h"
 #include "driver/hardware/line/transport_fd.h"
 
 namespace hw {

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <chrono>
 
-#include "driver/hardware/line/io_bus.h"
-#include "driver/hardware/machine/clock_control.h"
+#include "driver/hardware/devices/io_bus.h"
+#include "driver/hardware/mainboard/pc_clock_control.h"
 #include "driver/hardware/pc_clock.h"
-#include "driver/hardware/machine/machine_loop.h"
-#include "driver/hardware/line/uart8250.h"
+#include "driver/hardware/mainboard/poll_loop.h"
+#include "driver/hardware/devices/uart8250.h"
 
 namespace hw {
 namespace {
@@ -122,7 +122,7 @@ void Wire::HandleReadResult(IoResult result, const std::uint8_t* data) {
     plain.assign(reinterpret_cast<const char*>(data), result.bytes);
   }
   std::string typed;
-  keys_.Filter(plain, TerminalSeconds(), typed);
+  keys_.Filter(plain, KeyTimingSeconds(), typed);
   if (!reply.empty() && !dead_) {
     pending_ += reply;  // answers go out as they are, never 0xFF-doubled
     Flush();
@@ -143,8 +143,8 @@ void Wire::FeedKeys(const std::string& typed) {
 bool Wire::SettleHeldKeys() {
   if (keys_.Deadline() == 0 || released_) return false;
   const std::uint64_t fedBefore = fed_;
-  if (TerminalSeconds() >= keys_.Deadline()) ReadAvailable();  // what came meanwhile may finish it
-  const double now = TerminalSeconds();
+  if (KeyTimingSeconds() >= keys_.Deadline()) ReadAvailable();  // what came meanwhile may finish it
+  const double now = KeyTimingSeconds();
   if (keys_.Deadline() > 0 && now < keys_.Deadline()) {
     WakeNoLaterThan(MonotonicSeconds() + (keys_.Deadline() - now) * ClockRate());
   } else if (keys_.Deadline() > 0) {

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "driver/hardware/pc_clock.h"
-#include "driver/hardware/machine/clock_control.h"
+#include "driver/hardware/mainboard/pc_clock_control.h"
 
 namespace hw {
 namespace {
@@ -159,7 +159,7 @@ void SleepEnded(double seconds) {
   if (gClock.timebase) gClock.timebase->Slept(seconds);
 }
 
-double TerminalSeconds() { return gClock.timebase ? MonotonicSeconds() : RealSeconds(); }
+double KeyTimingSeconds() { return gClock.timebase ? MonotonicSeconds() : RealSeconds(); }
 
 void ResetClocks() { gClock = ClockState{}; }
 

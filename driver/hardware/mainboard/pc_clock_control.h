@@ -31,7 +31,7 @@ double BlockingSeconds(double seconds);
 void SleepEnded(double seconds);
 // The clock a terminal's key bytes are timed on: real time whatever TRIWAVES_CLOCK's rate,
 // or the timebase when there is one, so a test can run out an Esc's wait.
-double TerminalSeconds();
+double KeyTimingSeconds();
 
 void ResetClocks();
 

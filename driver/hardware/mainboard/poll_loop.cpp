@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "driver/hardware/pc_clock.h"
-#include "driver/hardware/machine/clock_control.h"
+#include "driver/hardware/mainboard/pc_clock_control.h"
 #include "driver/hardware/console.h"
 #include "driver/hardware/console/console_render.h"
 #include "driver/hardware/console/keyboard_input.h"
-#include "driver/hardware/machine/machine_loop.h"
+#include "driver/hardware/mainboard/poll_loop.h"
 
 namespace hw {
 namespace {
@@ -141,7 +141,7 @@ void WakeNoLaterThan(double monotonicSeconds) {
 
 void SetAfterEventsHook(SleepHook hook, void* context) { gAfterEvents = {hook, context}; }
 
-void ResetMachineLoop() {
+void ResetPollLoop() {
   int nextId = gLoop.nextId;
   gLoop = MachineLoop{};
   gLoop.nextId = nextId;

@@ -1,5 +1,6 @@
-// The machine that runs both halves lives in this folder: the one poll(2) loop, power on and off,
-// signals, and the clocks. This header is its centre, the virtual PC's one wait: every descriptor
+// The mainboard that runs the console, the devices and the lines lives in this folder: the one
+// poll(2) loop, the power switch, signals, and the clocks. This header is its centre, the
+// virtual PC's one wait: every descriptor
 // the machine serves (console keyboard, wires, signal pipe) is a poll source; sleeping means
 // poll(2) on all of them. Internal to driver/hardware.
 #pragma once
@@ -35,6 +36,6 @@ void WakeNoLaterThan(double monotonicSeconds);
 // delivers pending interrupts here).
 void SetAfterEventsHook(SleepHook hook, void* context);
 
-void ResetMachineLoop();
+void ResetPollLoop();
 
 }  // namespace hw

@@ -9,17 +9,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/hardware/machine/clock_control.h"
+#include "driver/hardware/mainboard/pc_clock_control.h"
 #include "common/text_file.h"
 #include "driver/hardware/console.h"
 #include "driver/hardware/console_socket.h"
 #include "driver/hardware/console/console_render.h"
-#include "driver/hardware/console/console_terminal.h"
+#include "driver/hardware/console/console_tty.h"
 #include "driver/hardware/console/keyboard_input.h"
 #include "driver/hardware/line/line_hardware.h"
 #include "driver/hardware/pc_power.h"
-#include "driver/hardware/machine/machine_power.h"
-#include "driver/hardware/machine/signals.h"
+#include "driver/hardware/mainboard/power_switch.h"
+#include "driver/hardware/mainboard/signals.h"
 
 namespace hw {
 namespace {
@@ -47,7 +47,7 @@ void AttachConsoleAtPowerOn(const MachineSetup& setup) {
     int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0 && isatty(fd)) {
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-      AttachConsoleTerminal(fd, fd, true);
+      AttachConsoleTty(fd, fd, true);
     } else {
       if (fd >= 0) close(fd);
       gPower.consoleRefused = "TRIWAVES_CONSOLE=" + device + " is not a terminal: no console";
@@ -56,7 +56,7 @@ void AttachConsoleAtPowerOn(const MachineSetup& setup) {
   }
   const bool lineElsewhere = LineSetting("") != "stdio";
   if ((setup.localStart || lineElsewhere) && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-    AttachConsoleTerminal(STDIN_FILENO, STDOUT_FILENO, false);
+    AttachConsoleTty(STDIN_FILENO, STDOUT_FILENO, false);
   }
 }
 
@@ -66,12 +66,12 @@ bool SameFile(int a, int b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// stderr is often the caller's socket (xinetd hands it on 0, 1 and 2) or the sysop's terminal,
+// stderr is often the caller's socket (xinetd hands it on 0, 1 and 2) or the sysop's tty,
 // where a line of text would land in the middle of a screen.
 bool StderrIsSeparate() {
   struct stat st {};
   if (fstat(STDERR_FILENO, &st) != 0) return false;  // closed
-  for (int fd : {ConsoleTerminalInputFd(), ConsoleTerminalOutputFd(), LineDescriptorNamed()}) {
+  for (int fd : {ConsoleTtyInputFd(), ConsoleTtyOutputFd(), LineDescriptorNamed()}) {
     if (SameFile(STDERR_FILENO, fd)) return false;
   }
   // stdin/stdout are the caller's line, or will be, on a remote start over stdio.
@@ -105,19 +105,19 @@ std::string PowerOn(const MachineSetup& setup) {
 }
 
 void AttachStdioConsole() {
-  if (ConsoleTerminalAttached()) return;
-  AttachConsoleTerminal(STDIN_FILENO, STDOUT_FILENO, false);
+  if (ConsoleTtyAttached()) return;
+  AttachConsoleTty(STDIN_FILENO, STDOUT_FILENO, false);
   RepaintAll();
   ConsoleRender();
 }
 
 void AttachStdioConsoleBesideLine(const std::string& hint) {
-  if (LineSetting(hint) == "stdio" || ConsoleTerminalAttached()) return;
+  if (LineSetting(hint) == "stdio" || ConsoleTtyAttached()) return;
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) AttachStdioConsole();
 }
 
-void AttachStdioTerminalConsole() {
-  if (ConsoleTerminalAttached() || LinesCabled()) return;
+void AttachStdioTtyConsole() {
+  if (ConsoleTtyAttached() || LinesCabled()) return;
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) AttachStdioConsole();
 }
 
@@ -129,8 +129,8 @@ void RecordInSystemLog(const std::string& text) {
 }
 
 std::string ConsoleDeviceName() {
-  if (!ConsoleTerminalAttached()) return "none";
-  const char* name = ttyname(ConsoleTerminalInputFd());
+  if (!ConsoleTtyAttached()) return "none";
+  const char* name = ttyname(ConsoleTtyInputFd());
   return name ? name : "a terminal";
 }
 
@@ -151,7 +151,7 @@ void PowerOff(int status) {
     ConsoleLocate(ConsoleRow(), 1);
     ConsoleShowCursor(true);
     RenderFinalFrame();
-    DetachConsoleTerminal();
+    DetachConsoleTty();
     CloseConsoleSocket();
     ReleaseLines();
   }

@@ -1,9 +1,9 @@
 // Signals of the virtual PC. Handlers write one byte into a pipe; the machine loop reads it and
 // acts on the main line: SIGHUP drops the carrier, SIGTERM and SIGINT ask the door to close,
 // SIGWINCH redraws for the new size, SIGCONT (after a stop, when a shell may have changed the
-// terminal's modes) puts raw mode back and redraws. A crash restores the console terminal, leaves a record in
+// terminal's modes) puts raw mode back and redraws. A crash restores the console tty, leaves a record in
 // the error log and dies by the signal, all with async-signal-safe calls only.
-#include "driver/hardware/machine/signals.h"
+#include "driver/hardware/mainboard/signals.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,10 +15,10 @@
 
 #include "common/log_append.h"
 #include "driver/hardware/console_socket.h"
-#include "driver/hardware/machine/clock_control.h"
-#include "driver/hardware/console/console_terminal.h"
+#include "driver/hardware/mainboard/pc_clock_control.h"
+#include "driver/hardware/console/console_tty.h"
 #include "driver/hardware/line/line_hardware.h"
-#include "driver/hardware/machine/machine_loop.h"
+#include "driver/hardware/mainboard/poll_loop.h"
 
 namespace hw {
 namespace {
@@ -59,11 +59,11 @@ void OnEventSignal(int signal) {
 }
 
 // SIGHUP is a lost carrier (a BBS's way to say so, or the caller's terminal gone), unless it came
-// because the sysop closed the console's terminal: then the door goes on without a console and
+// because the sysop closed the console's tty: then the door goes on without a console and
 // serves its caller to the end, reachable through its socket.
 void HangupArrived() {
-  if (ConsoleTerminalHungUp()) {
-    DetachConsoleTerminal();
+  if (ConsoleTtyHungUp()) {
+    DetachConsoleTty();
     OfferConsoleSocketWhenHeadless();  // the sysop can attach again from another terminal
     return;
   }
@@ -76,8 +76,8 @@ void PipeReady(void*, short) {
   while ((n = read(gPipe[0], bytes, sizeof bytes)) > 0) {
     for (ssize_t i = 0; i < n; ++i) {
       if (bytes[i] == SIGHUP) HangupArrived();
-      if (bytes[i] == SIGWINCH) ConsoleTerminalResized();
-      if (bytes[i] == SIGCONT) ResumeConsoleTerminal();
+      if (bytes[i] == SIGWINCH) ConsoleTtyResized();
+      if (bytes[i] == SIGCONT) ResumeConsoleTty();
     }
   }
   NoteActivity();
@@ -125,7 +125,7 @@ void AppendCrashRecord(int signal) {
 }
 
 void OnCrash(int signal) {
-  RestoreConsoleTerminalSignalSafe();
+  RestoreConsoleTtySignalSafe();
   RestoreLinesSignalSafe();  // a terminal used as the caller's line gets its modes back too
   RemoveConsoleSocketSignalSafe();
   AppendCrashRecord(signal);

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "driver/hardware/machine/clock_control.h"
+#include "driver/hardware/mainboard/pc_clock_control.h"
 #include "driver/hardware/console/console_render.h"
-#include "driver/hardware/console/console_terminal.h"
+#include "driver/hardware/console/console_tty.h"
 #include "driver/hardware/console/keyboard_input.h"
 #include "driver/hardware/line/line_hardware.h"
-#include "driver/hardware/machine/machine_loop.h"
-#include "driver/hardware/machine/machine_power.h"
+#include "driver/hardware/mainboard/poll_loop.h"
+#include "driver/hardware/mainboard/power_switch.h"
 #include "driver/hardware/console/screen_memory.h"
-#include "driver/hardware/machine/signals.h"
+#include "driver/hardware/mainboard/signals.h"
 #include "driver/hardware/testing/testing.h"
 
 namespace hw::testing {
@@ -19,8 +19,8 @@ namespace hw::testing {
 // The loop first, so that the line half, reset next, may register its sources afresh.
 void ResetMachine() {
   RemoveSignalHandling();
-  DetachConsoleTerminal();
-  ResetMachineLoop();
+  DetachConsoleTty();
+  ResetPollLoop();
   ResetClocks();
   BlankVideoMemory();
   ResetTeletype();
@@ -32,13 +32,13 @@ void ResetMachine() {
 }
 
 void TypeOnConsole(const std::string& terminalBytes) {
-  KeyboardFeedTerminal(terminalBytes.data(), terminalBytes.size());
+  KeyboardFeedTty(terminalBytes.data(), terminalBytes.size());
 }
 
 void PressKey(const std::string& pcKey) { KeyboardAcceptKey(pcKey); }
 
 void DetachConsole() {
-  DetachConsoleTerminal();
+  DetachConsoleTty();
   ResetKeyboard(KeyboardSource::None);
 }
 

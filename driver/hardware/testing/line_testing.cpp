@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "driver/hardware/line/io_bus.h"
+#include "driver/hardware/devices/io_bus.h"
 #include "driver/hardware/line/line_cabling.h"
 #include "driver/hardware/testing/testing.h"
 #include "driver/hardware/line/transport.h"
