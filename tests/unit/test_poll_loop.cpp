@@ -33,7 +33,7 @@ void Readable(void* context, short revents) {
 void AfterEvents(void* context) { ++static_cast<Counts*>(context)->afterEvents; }
 void BeforeSleep(void* context) { ++static_cast<Counts*>(context)->beforeSleep; }
 
-class MachineLoop : public ::testing::Test {
+class PollLoop : public ::testing::Test {
  protected:
   void SetUp() override {
     hw::testing::ResetMachine();
@@ -47,7 +47,7 @@ class MachineLoop : public ::testing::Test {
   }
 };
 
-TEST_F(MachineLoop, ReadySourceWakesTheSleepAndRunsItsCallback) {
+TEST_F(PollLoop, ReadySourceWakesTheSleepAndRunsItsCallback) {
   Pipe p;
   gCounts.readFd = p.fd[0];
   hw::AddPollSource(p.fd[0], POLLIN, Readable, &gCounts);
@@ -61,7 +61,7 @@ TEST_F(MachineLoop, ReadySourceWakesTheSleepAndRunsItsCallback) {
   EXPECT_EQ(gCounts.afterEvents, 1);
 }
 
-TEST_F(MachineLoop, RemovedSourceIsNotPolledAndStaleIdsRemoveNothing) {
+TEST_F(PollLoop, RemovedSourceIsNotPolledAndStaleIdsRemoveNothing) {
   Pipe a, b;
   gCounts.readFd = a.fd[0];
   int first = hw::AddPollSource(a.fd[0], POLLIN, Readable, &gCounts);
@@ -75,7 +75,7 @@ TEST_F(MachineLoop, RemovedSourceIsNotPolledAndStaleIdsRemoveNothing) {
   EXPECT_EQ(gCounts.callbacks, 1);
 }
 
-TEST_F(MachineLoop, ManualClockSleepsAdvanceTimeUpToTheEarliestDeadline) {
+TEST_F(PollLoop, ManualClockSleepsAdvanceTimeUpToTheEarliestDeadline) {
   hw::testing::UseManualClock({2026, 12, 23, 9, 0, 0});
   const double start = hw::MonotonicSeconds();
   hw::MachineSleep(0.2);
@@ -88,7 +88,7 @@ TEST_F(MachineLoop, ManualClockSleepsAdvanceTimeUpToTheEarliestDeadline) {
   EXPECT_NEAR(hw::MonotonicSeconds() - start, 0.75, 1e-9);
 }
 
-TEST_F(MachineLoop, ActivityIsTakenOnce) {
+TEST_F(PollLoop, ActivityIsTakenOnce) {
   EXPECT_FALSE(hw::TakeActivity());
   hw::NoteActivity();
   EXPECT_TRUE(hw::TakeActivity());

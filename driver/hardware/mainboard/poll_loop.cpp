@@ -33,13 +33,13 @@ struct Hook {
   bool operator==(const Hook&) const = default;
 };
 
-struct MachineLoop {
+struct PollLoop {
   std::vector<PollSource> sources;
   int nextId = 1;  // ids are never reused, so a stale id removes nothing
   bool activity = false;
   double wakeAt = 0;  // 0: no deadline
 };
-MachineLoop gLoop;
+PollLoop gLoop;
 
 // Hooks are the wiring of the line half; they survive a reset (registering again is harmless).
 std::vector<Hook> gBeforeSleep;
@@ -143,7 +143,7 @@ void SetAfterEventsHook(SleepHook hook, void* context) { gAfterEvents = {hook, c
 
 void ResetPollLoop() {
   int nextId = gLoop.nextId;
-  gLoop = MachineLoop{};
+  gLoop = PollLoop{};
   gLoop.nextId = nextId;
 }
 
