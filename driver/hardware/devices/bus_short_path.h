@@ -1,7 +1,7 @@
 // The bus's own records behind the inline services of hardware.h: which status reads it answers
-// from a status register's copy and which THR writes it takes as an append to a wire's send buffer, and the one
-// word that says whether an interrupt is due. The devices publish their entries through the
-// bus (io_bus.h); only hardware.h includes this header.
+// from a status register's copy, which THR writes it takes as an append to a wire's send buffer,
+// and the one word that says whether an interrupt is due. The devices publish their entries
+// through the bus (io_bus.h); only hardware.h includes this header.
 #pragma once
 
 #include <cassert>
@@ -20,8 +20,9 @@ inline std::size_t gNoRoom = 0;
 
 // What the bus may do at one port by itself. A status read returns *status while
 // (value & mask) == expect: nothing latched to clear, nothing to wait for. A THR write stores
-// at data[*length] while *length < *limit and does nothing else. The status registers and the
-// buffer are char8_t, which aliases nothing else, so an append does not make the compiler reload the rest.
+// at data[*length] while *length < *limit and does nothing else. The status registers
+// and the buffer are char8_t, which aliases nothing else, so an append does not make the
+// compiler reload the rest.
 struct Entry {
   const char8_t* status = &kNoStatus;
   std::uint8_t mask = 0, expect = 1;

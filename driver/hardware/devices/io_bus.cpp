@@ -54,7 +54,8 @@ void NoteInterruptGate() {
 // CLI sections open now.
 unsigned DisableDepth() { return gBus.gate / bus_short_path::kGateSection; }
 
-void Serve(bus_short_path::Entry& e, const char8_t* status, std::uint8_t mask, std::uint8_t expect) {
+void Serve(bus_short_path::Entry& e, const char8_t* status, std::uint8_t mask,
+           std::uint8_t expect) {
   if (!status) return;
   e.status = status;
   e.mask = mask;

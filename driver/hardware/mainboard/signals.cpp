@@ -1,8 +1,8 @@
 // Signals of the virtual PC. Handlers write one byte into a pipe; the machine loop reads it and
 // acts on the main line: SIGHUP drops the carrier, SIGTERM and SIGINT ask the door to close,
 // SIGWINCH redraws for the new size, SIGCONT (after a stop, when a shell may have changed the
-// terminal's modes) puts raw mode back and redraws. A crash restores the console tty, leaves a record in
-// the error log and dies by the signal, all with async-signal-safe calls only.
+// tty's modes) puts raw mode back and redraws. A crash restores the console tty, leaves a record
+// in the error log and dies by the signal, all with async-signal-safe calls only.
 #include "driver/hardware/mainboard/signals.h"
 
 #include <fcntl.h>
