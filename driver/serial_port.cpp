@@ -4,6 +4,7 @@
 #include "driver/serial_port.h"
 
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 
 #include "driver/hardware/hardware.h"
@@ -303,109 +304,172 @@ void ReleaseCallerWhileHeld() {
   if (gPort.fields.RtsCtsFlow) SetMcrBit(kMcrRts, true);
 }
 
-// THRE and the write belong together: the handler's XOFF must not slip in between.
-inline bool WriteIfThrEmpty(std::uint8_t b) {
-  hw::DisableInterrupts();
-  if (hw::PortIn(gPort.reg.lsr) & kLsrThre) {
+// How one step of a byte's send ended.
+enum class Step {
+  Sent,            // the byte went (and, where checked, the carrier is there)
+  GaveUp,          // a wait was given up for a way out: the byte did not go
+  Declined,        // the short way could not take the byte; nothing changed, it goes again
+  SentLeftShort,   // the byte went; the short way could not look at the carrier (it ended at
+                   // its STI, or MSR holds a change to clear): that check goes the general way
+  NoCarrier,       // the byte went, and the carrier is gone
+};
+
+// What a wait turn does when a check finds the line not ready.
+enum class Turn { Again, GaveUp, Declined };
+
+// The send protocol, once for both ways of reaching the bus: CTS (with RTS/CTS flow), the
+// caller's XON, then THRE and the THR write with no interrupt between them (the handler's XOFF
+// must not slip in).
+template <class Way>
+Step WriteByteVia(Way& way, std::uint8_t b) {
+  std::uint8_t status;
+  if (way.CtsFlow())
+    for (;;) {
+      if (!way.ReadMsr(status)) return Step::Declined;
+      if (status & kMsrCts) break;
+      if (const Turn t = way.LineWaitTurn(); t != Turn::Again)
+        return t == Turn::GaveUp ? Step::GaveUp : Step::Declined;
+    }
+  // Cleared by the handler when the caller sends XON.
+  while (way.CallerHoldsSend())
+    if (const Turn t = way.XonWaitTurn(); t != Turn::Again)
+      return t == Turn::GaveUp ? Step::GaveUp : Step::Declined;
+  for (;;) {
+    way.Cli();
+    if (!way.ReadLsr(status)) {
+      way.Sti();  // nothing was done: nothing can be due
+      return Step::Declined;
+    }
+    if (status & kLsrThre) {
+      if (!way.WriteThr(b)) {
+        way.Sti();
+        return Step::Declined;
+      }
+      return way.Sti() ? Step::Sent : Step::SentLeftShort;
+    }
+    way.Sti();
+    if (const Turn t = way.LineWaitTurn(); t != Turn::Again)
+      return t == Turn::GaveUp ? Step::GaveUp : Step::Declined;
+  }
+}
+
+// After a byte of a string went: is the carrier still there?
+template <class Way>
+Step CarrierVia(Way& way) {
+  std::uint8_t status;
+  if (!way.ReadMsr(status)) return Step::SentLeftShort;
+  return (status & kMsrDcd) ? Step::Sent : Step::NoCarrier;
+}
+
+template <class Way>
+Step SendStringByteVia(Way& way, std::uint8_t b) {
+  const Step step = WriteByteVia(way, b);
+  return step == Step::Sent ? CarrierVia(way) : step;
+}
+
+// Every access through the bus's services; every wait waits, until it is given up for a way out.
+class GeneralWay {
+ public:
+  bool CtsFlow() const { return gPort.fields.RtsCtsFlow != 0; }
+  bool CallerHoldsSend() const { return gPort.transmitPaused.load(std::memory_order_relaxed) != 0; }
+  bool ReadMsr(std::uint8_t& value) const {
+    value = hw::PortIn(gPort.reg.msr);
+    return true;
+  }
+  bool ReadLsr(std::uint8_t& value) const {
+    value = hw::PortIn(gPort.reg.lsr);
+    return true;
+  }
+  bool WriteThr(std::uint8_t b) const {
     hw::PortOut(gPort.reg.thr, b);
+    return true;
+  }
+  void Cli() const { hw::DisableInterrupts(); }
+  bool Sti() const {
     hw::EnableInterrupts();
     return true;
   }
-  hw::EnableInterrupts();
-  return false;
-}
-
-// A byte whose CTS, the caller's XON or THRE is not there yet: each check waits its turn.
-[[gnu::noinline]] int SendByteWaiting(std::uint8_t b) {
-  if (gPort.fields.RtsCtsFlow) {
-    while (!(hw::PortIn(gPort.reg.msr) & kMsrCts))
-      if (LineWaitAbandoned()) return 0;
-  }
-  // Cleared by the handler when the caller sends XON. The UART shows nothing of this wait, so
-  // the CPU halts until the next interrupt or event.
-  while (gPort.transmitPaused.load()) {
-    if (LineWaitAbandoned()) return 0;
+  // A status read that shows the line not ready has already waited for it in the bus.
+  Turn LineWaitTurn() const { return LineWaitAbandoned() ? Turn::GaveUp : Turn::Again; }
+  // The UART shows nothing of the XON wait, so the CPU halts until the next interrupt or event.
+  Turn XonWaitTurn() const {
+    if (LineWaitAbandoned()) return Turn::GaveUp;
     ReleaseCallerWhileHeld();
-    if (!gPort.transmitPaused.load()) break;
-    hw::Halt(kXonWaitSeconds);
+    if (CallerHoldsSend()) hw::Halt(kXonWaitSeconds);
+    return Turn::Again;
   }
-  while (!WriteIfThrEmpty(b))
-    if (LineWaitAbandoned()) return 0;
-  return 1;
-}
-
-// The same checks in the same order, once each, for the byte that goes at once: CTS, the
-// caller's XON, THRE, then THR. For SendByte, and for the byte a short run of SendString
-// stops at.
-inline int SendByteNow(std::uint8_t b) {
-  if (gPort.fields.RtsCtsFlow && !(hw::PortIn(gPort.reg.msr) & kMsrCts)) return SendByteWaiting(b);
-  if (gPort.transmitPaused.load(std::memory_order_relaxed)) return SendByteWaiting(b);
-  return WriteIfThrEmpty(b) ? 1 : SendByteWaiting(b);
-}
-
-}  // namespace
-
-int SendByte(std::uint8_t b) {
-  if (!PortReady()) return 1;  // local, or no port set up yet: nothing to send on
-  return SendByteNow(b);
-}
-
-namespace {
-
-// Where a run of bytes sent the short way stopped.
-struct ShortRun {
-  const char* next;       // the first byte not sent
-  bool carrierOwed;       // the byte before `next` went out; its carrier check is still to come
-  bool interruptDue;      // ... and an interrupt waits for the CPU before that check
 };
 
-// The bytes from `at` whose every access the bus takes the short way, with the checks of
-// SendByteNow in its order (CTS, the caller's XON, THRE, THR) and then the carrier. Nothing
-// here calls out (kept out of line, away from the general way's calls), so the compiler keeps
-// the port's registers at hand as an assembly driver keeps its port in DX. A byte that stops
-// before its THR write has changed nothing (a short read clears nothing, and the CLI is undone
-// with nothing due), so that byte goes again the general way.
+// The accesses the bus answers inline, for a run of bytes: the three ports looked up once, the
+// compiler keeps them in registers, and nothing is waited for. The XON flag, which only the
+// receive handler changes, is read once: no handler runs inside the run but at its last STI.
+template <bool kCtsFlow>
+class ShortWay {
+ public:
+  ShortWay()
+      : msr_(gPort.reg.msr), lsr_(gPort.reg.lsr), thr_(gPort.reg.thr),
+        held_(gPort.transmitPaused.load(std::memory_order_relaxed) != 0) {}
+  // Whether a THR write can be taken inline at all: no interrupt due, a wire with room.
+  bool Open() const { return bus_.Open() && bus_.Appends(thr_); }
+
+  static constexpr bool CtsFlow() { return kCtsFlow; }
+  bool CallerHoldsSend() const {
+    assert(held_ == (gPort.transmitPaused.load(std::memory_order_relaxed) != 0));
+    return held_;
+  }
+  bool ReadMsr(std::uint8_t& value) const { return bus_.In(msr_, value); }
+  bool ReadLsr(std::uint8_t& value) const { return bus_.In(lsr_, value); }
+  bool WriteThr(std::uint8_t b) const { return bus_.Out(thr_, b); }
+  void Cli() const { bus_.Cli(); }
+  bool Sti() const { return bus_.Sti(); }
+  static Turn LineWaitTurn() { return Turn::Declined; }
+  static Turn XonWaitTurn() { return Turn::Declined; }
+
+ private:
+  const hw::ShortStretch bus_;
+  const hw::ShortPort msr_, lsr_, thr_;
+  const bool held_;
+};
+
+// Where a run of bytes sent the short way stopped, and how its last byte ended (Sent when the
+// run reached the end).
+struct ShortRun {
+  const char* next;  // the first byte still to send
+  Step last;
+};
+
 template <bool kCtsFlow>
 ShortRun SendShortRunWith(const char* at, const char* end) {
-  // Only the receive handler sets or clears the caller's XOFF, and no handler runs inside the
-  // run: every byte's XON check would read what this one reads.
-  if (gPort.transmitPaused.load(std::memory_order_relaxed)) return {at, false, false};
-  const hw::ShortPort msr(gPort.reg.msr), lsr(gPort.reg.lsr), thr(gPort.reg.thr);
-  // An interrupt due now goes the general way, which takes it; inside the run one can only
-  // become due at the run's own STI, and the run ends there.
-  if (!thr.Appends() || hw::InterruptDueNow()) return {at, false, false};
+  const ShortWay<kCtsFlow> way;
+  if (!way.Open()) return {at, Step::Declined};
   for (; at < end; ++at) {
-    std::uint8_t status;
-    if (kCtsFlow && !(msr.InNoneDue(status) && (status & kMsrCts))) break;
-    hw::DisableInterrupts();
-    if (!(lsr.InNoneDue(status) && (status & kLsrThre)) ||
-        !thr.OutNoneDue(static_cast<std::uint8_t>(*at))) {
-      hw::EnableInterruptsClosingShort();
-      break;
-    }
-    if (!hw::EnableInterruptsClosingShort()) return {at + 1, true, true};
-    if (!(msr.InNoneDue(status) && (status & kMsrDcd))) return {at + 1, true, false};
+    const Step step = SendStringByteVia(way, static_cast<std::uint8_t>(*at));
+    if (step != Step::Sent) return {step == Step::Declined ? at : at + 1, step};
   }
-  return {at, false, false};
+  return {at, Step::Sent};
 }
 
 [[gnu::noinline]] ShortRun SendShortRun(const char* at, const char* end) {
   return gPort.fields.RtsCtsFlow ? SendShortRunWith<true>(at, end) : SendShortRunWith<false>(at, end);
 }
 
-// After a byte: false when the string ends here (carrier mode 2 without carrier, or a way out
-// closed the port).
-bool GoOnAfterByte(int sent) {
-  if (sent && CarrierPresent()) return true;
+// A byte given up, or sent without carrier: false when the string ends here (carrier mode 2, or
+// a way out closed the port).
+bool GoOnWithoutCarrier() {
   if (gPort.fields.CarrierMode == 2) {
     RaiseCarrierLost();
     return false;
   }
-  // Only a byte given up or sent without carrier may have run a way out that closed the port.
   return PortReady();
 }
 
 }  // namespace
+
+int SendByte(std::uint8_t b) {
+  if (!PortReady()) return 1;  // local, or no port set up yet: nothing to send on
+  const GeneralWay way;
+  return WriteByteVia(way, b) == Step::Sent ? 1 : 0;
+}
 
 void SendString(const std::string& text) {
   if (!PortReady()) return;
@@ -414,13 +478,15 @@ void SendString(const std::string& text) {
   while (at < end) {
     const ShortRun run = SendShortRun(at, end);
     at = run.next;
-    if (run.carrierOwed) {
-      if (run.interruptDue) hw::DeliverInterrupts();
-      if (!GoOnAfterByte(1)) return;
-      continue;
+    Step step = run.last;
+    const GeneralWay way;
+    if (step == Step::Declined) {
+      if (at == end) return;
+      step = SendStringByteVia(way, static_cast<std::uint8_t>(*at++));
+    } else if (step == Step::SentLeftShort) {
+      step = CarrierVia(way);
     }
-    if (at == end) return;
-    if (!GoOnAfterByte(SendByteNow(static_cast<std::uint8_t>(*at++)))) return;
+    if (step != Step::Sent && !GoOnWithoutCarrier()) return;
   }
 }
 

@@ -13,14 +13,17 @@ bool MistypedOption(const std::string& path) {
   return !path.empty() && path[0] == '-' && path.rfind("--", 0) != 0 && access(path.c_str(), F_OK) != 0;
 }
 
-// --list, and --attach with at most one word after it. False: not one of them.
+// --list, and --attach with at most one word after it; too many words are the sysop's typing,
+// named as such (the option itself is known). False: not one of them.
 bool SysopToolOption(const std::string& option, const std::string& first, CommandLine& line) {
   const std::string rest = TrimSpaces(first.substr(option.size()), " \t");
-  if (option == "--list" && rest.empty()) {
-    line.action = CommandLineAction::ListDoors;
-  } else if (option == "--attach" && rest.find_first_of(" \t") == std::string::npos) {
-    line.action = CommandLineAction::AttachDoor;
-    line.text = rest;
+  if (option == "--list") {
+    line.action = rest.empty() ? CommandLineAction::ListDoors : CommandLineAction::UsageError;
+    if (!rest.empty()) line.text = "--list takes no more words: " + rest;
+  } else if (option == "--attach") {
+    const bool oneWord = rest.find_first_of(" \t") == std::string::npos;
+    line.action = oneWord ? CommandLineAction::AttachDoor : CommandLineAction::UsageError;
+    line.text = oneWord ? rest : "--attach takes one node number or process id, not " + rest;
   } else {
     return false;
   }
@@ -35,7 +38,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& words) {
   const std::string first = TrimSpaces(line.text, " \t");
   if (MistypedOption(first)) {
     line.action = CommandLineAction::UsageError;
-    line.text = first.substr(0, first.find_first_of(" \t"));
+    line.text = "unknown option " + first.substr(0, first.find_first_of(" \t"));
     return line;
   }
   if (first.rfind("--", 0) != 0) return line;
@@ -48,7 +51,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& words) {
     return line;
   } else {
     line.action = CommandLineAction::UsageError;
-    line.text = option;
+    line.text = "unknown option " + option;
   }
   return line;
 }

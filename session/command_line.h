@@ -17,7 +17,7 @@ enum class CommandLineAction {
 struct CommandLine {
   CommandLineAction action = CommandLineAction::RunDoor;
   std::string text;  // RunDoor: the whole command line; AttachDoor: NODE|PID or nothing;
-                     // UsageError: the word refused
+                     // UsageError: what is wrong, in words ("unknown option -h")
 };
 
 CommandLine ReadCommandLine(const std::vector<std::string>& words);

@@ -49,12 +49,11 @@ std::string DropFileOnDisk() { return FindFileAnyCase(DropPathGiven()); }
   constexpr int kColumns = 80;
   ShowConsoleForNotice();
   const std::string told = notice + " (" + cause + ")";
-  TellSysop(told);
   Session.OutText = notice;
   WriteAt(kNoticeRow, column, Session.OutText, attribute);
   const int lastRow = kNoticeRow + (column - 1 + static_cast<int>(notice.size()) - 1) / kColumns;
   Session.OutText = told;
-  AppendErrorLog(Session.BaseName);
+  if (AppendErrorLog(Session.BaseName)) TellSysop(told);  // else stderr has the record already
   LocalLocate(std::min(lastRow + 1, 24), 1);
   NewLine("(" + cause + ")");
   Session.OutText.clear();

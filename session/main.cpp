@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     case CommandLineAction::AttachDoor:
       return AttachTerminalToDoor(line.text);
     case CommandLineAction::UsageError:
-      std::fprintf(stderr, "%s: unknown option %s (try %s --help)\n", program.c_str(),
+      std::fprintf(stderr, "%s: %s (try %s --help)\n", program.c_str(),
                    line.text.c_str(), program.c_str());
       return kUsageErrorStatus;
     case CommandLineAction::RunDoor:

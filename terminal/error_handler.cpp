@@ -22,6 +22,7 @@ constexpr int kStatementNumber = 0;  // the door reports no statement numbers
 
 bool gHandlingOn = false;
 bool gInsideHandler = false;
+bool gLogFailureTold = false;  // a log that cannot take records is named once a run
 
 bool IsDeviceError(int code) { return code == kErrDeviceIo || code == kErrCommOverflow; }
 
@@ -54,6 +55,7 @@ std::string OneLine(std::string text) {
 void InstallErrorHandler() {
   gHandlingOn = true;
   gInsideHandler = false;
+  gLogFailureTold = false;
 }
 
 void SwitchOffErrorHandling() { gHandlingOn = false; }
@@ -81,13 +83,11 @@ void ErrorHandler(int code) {
   // the line's, which says its own cause.
   if (Session.FailureCause.empty() && !IsDeviceError(code)) Session.FailureCause = LastFileFailure();
   const std::string cause = Session.FailureCause;
-  if (!cause.empty()) {
-    TellSysop(cause);
-    NewLine(std::string(cause));  // a print empties the text it is given
-  }
+  if (!cause.empty()) NewLine(std::string(cause));  // a print empties the text it is given
   ShowConsoleForNotice();  // a door that fails before it serves anyone shows why on its terminal
   Session.OutText = FatalRecord(code, cause);
-  AppendErrorLog(Session.BaseName);
+  // A record the log could not take went to stderr whole, cause and all.
+  if (AppendErrorLog(Session.BaseName) && !cause.empty()) TellSysop(cause);
   Session.OutText.clear();  // the closing ends by printing OutText: the record is not a message
   SwitchOffErrorHandling();
   std::string title = Session.Title;  // CloseDoor prints, and so empties, the text it is given
@@ -97,21 +97,28 @@ void ErrorHandler(int code) {
 // A log that cannot take a record (a directory, a full disk, a size limit, no permission) must
 // neither lose the record nor keep the door from its closing: the record goes to stderr (when
 // stderr is neither the caller's line nor the console) and to the system log, and the local
-// screen says what went wrong with the log.
-void AppendErrorLog(const std::string& baseName) {
+// screen says what went wrong with the log; what is wrong with the log is said once a run.
+bool AppendErrorLog(const std::string& baseName) {
   const std::string record = OneLine(Session.OutText);
   const int code = AppendTextLine(baseName + ".ERR", record);
-  if (code == kErrNone) return;
+  if (code == kErrNone) return true;
+  const std::string why = LastFileFailure();
+  if (!gLogFailureTold && !why.empty()) {
+    gLogFailureTold = true;
+    TellSysop(why + " (the log's records go to stderr and the system log)");
+  }
   KeepRecordElsewhere(record);
   Session.HandlerDepth += 1;
   NewLine("Error " + NumberText(code) + " in line " + NumberText(kStatementNumber));
+  if (!why.empty()) NewLine(std::string(why));
   Session.HandlerDepth -= 1;
+  return false;
 }
 
+// Told on stderr only when the log took the record: a record the log refused is on stderr already.
 void RecordNotice(const std::string& notice) {
-  TellSysop(notice);
   Session.OutText = notice + " on " + DateText() + " at " + TimeText();
-  AppendErrorLog(Session.BaseName);
+  if (AppendErrorLog(Session.BaseName)) TellSysop(notice);
   Session.OutText.clear();
 }
 

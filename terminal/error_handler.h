@@ -21,7 +21,9 @@ void InstallErrorHandler();
 void SwitchOffErrorHandling();  // a failure from here on ends the door where it happens
 bool ErrorHandlingOn();
 
-void AppendErrorLog(const std::string& baseName);  // Session.OutText as one line of baseName.ERR
+// Session.OutText as one line of baseName.ERR; false when the log could not take it and the
+// record went to stderr and the system log instead.
+bool AppendErrorLog(const std::string& baseName);
 // A setting the door could not use, said once: on stderr (when it is the sysop's own) and as a
 // dated record in the log. Session.OutText is left empty.
 void RecordNotice(const std::string& notice);

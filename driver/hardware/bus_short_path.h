@@ -1,96 +1,101 @@
-// The port accesses a byte sent costs (a status read, a THR write, CLI and STI), taken inline by
-// the driver when the bus would do nothing more than read a latch or append the byte to the
-// wire's send buffer. Whatever else an access would do (clear a latched error or delta, wait for
-// the line, deliver an interrupt, anything a tap watches) goes the general way, so the driver sees
-// the same registers either way. The bus keeps this record current; only hardware.h includes it.
+// The bus's own records behind the inline services of hardware.h: which status reads it answers
+// from a latch and which THR writes it takes as an append to a wire's send buffer, and the one
+// word that says whether an interrupt is due. The devices publish their entries through the
+// bus (io_bus.h); only hardware.h includes this header.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
-namespace hw {
+namespace hw::bus_short_path {
 
-// The byte type of the latches and the send buffer the short path stores to. Unlike uint8_t it
-// does not alias every other object, so a THR write does not make the compiler reload the bus's
-// fields and the driver's for the next byte.
-using LatchByte = char8_t;
-
-// The end of a wire's send buffer: a THR write appends while length < limit (0 when the wire
-// is dead, so nothing is taken there).
-struct WireSendEnd {
-  LatchByte* data = nullptr;
-  std::size_t length = 0;
-  std::size_t limit = 0;
-};
-
-namespace bus_short_path {
-
-// The 8250's LSR bits the short path knows.
-constexpr std::uint8_t kLsrThre = 0x20, kLsrTemt = 0x40;
-
-}  // namespace bus_short_path
-
-// The part of a UART's register file the short path touches; the UART is built on it.
-struct UartLatches {
-  LatchByte lsr = bus_short_path::kLsrThre | bus_short_path::kLsrTemt;
-  LatchByte msr = 0;
-  bool thrEmptyPending = false;   // the THRE interrupt source: set when THR empties
-  bool thrAppends = false;        // a THR write only joins the wire's buffer: no DLAB, no
-                                  // loopback, no THRE interrupt, a wire plugged in
-  WireSendEnd* sendEnd = nullptr;  // the plugged wire's send buffer
-};
-
-namespace bus_short_path {
-
-// The four COM ports' registers lie from 0x2E8 to 0x3FF: the short path has an entry for each
-// port there.
+// The four COM ports' registers lie from 0x2E8 to 0x3FF: an entry for each port there.
 constexpr std::uint16_t kFirstComPort = 0x2E8, kComPortSpan = 0x400 - kFirstComPort;
 
-// What a port without a short path points at: a status that never matches, a UART whose THR
-// never just appends. So the short path needs no test for "nothing here".
-inline constexpr LatchByte kNoStatus = 0;
-inline UartLatches gNoUart;
+// What a port without a short way points at: a status that never matches and a send buffer
+// without room, so the inline code needs no test for "nothing here".
+inline constexpr char8_t kNoStatus = 0;
+inline std::size_t gNoRoom = 0;
 
-// What the short path may do at one port. A status read returns *status while
-// (value & mask) == expect: nothing latched to clear, nothing to wait for. A write to a UART's
-// THR (`thr`) joins the wire's buffer while the UART says a THR write only appends.
-struct PortLatch {
-  const LatchByte* status = &kNoStatus;
+// What the bus may do at one port by itself. A status read returns *status while
+// (value & mask) == expect: nothing latched to clear, nothing to wait for. A THR write stores
+// at data[*length] while *length < *limit and does nothing else. The latches and the buffer are
+// char8_t, which aliases nothing else, so an append does not make the compiler reload the rest.
+struct Entry {
+  const char8_t* status = &kNoStatus;
   std::uint8_t mask = 0, expect = 1;
-  UartLatches* thr = &gNoUart;
+  char8_t* data = nullptr;
+  std::size_t* length = &gNoRoom;
+  const std::size_t* limit = &gNoRoom;
 };
 
 struct Bus {
-  PortLatch ports[kComPortSpan] = {};  // all empty while a tap watches the bus
-  bool inHandler = false;        // an interrupt handler runs: the CPU takes no other
-  bool picMayInterrupt = false;  // an unmasked request waits and none is in service
+  Entry ports[kComPortSpan] = {};  // all empty while a tap watches the bus
   // What holds an interrupt back, in one word so that CLI, STI and the check before an access
-  // cost an instruction or two: twice the count of CLI sections, plus 1 while the handler
-  // state or the PIC holds one back. An interrupt is due when it is 0.
+  // cost an instruction or two: twice the count of CLI sections, plus 1 while a handler runs or
+  // the PIC's INTR is low. An interrupt is due when it is 0.
   unsigned gate = 1;
+#ifndef NDEBUG
+  // Counts the general accesses (and whatever else may change an entry): a lookup must not
+  // outlive the count it was made at.
+  unsigned long epoch = 0;
+#endif
 };
 extern Bus gBus;
 
-inline const PortLatch* LatchAt(std::uint16_t port) {
-  const unsigned index = static_cast<unsigned>(port) - kFirstComPort;  // below the first: huge
-  return index < kComPortSpan ? &gBus.ports[index] : nullptr;
-}
-
 constexpr unsigned kGateHeld = 1, kGateSection = 2;
 
-// After any change of the handler state or the PIC.
-inline void NoteInterruptGate() {
-  const bool held = gBus.inHandler || !gBus.picMayInterrupt;
-  gBus.gate = (gBus.gate & ~kGateHeld) | (held ? kGateHeld : 0);
-}
-
-// CLI sections open now.
-inline unsigned DisableDepth() { return gBus.gate / kGateSection; }
-
-// The CPU would take an interrupt now.
 inline bool InterruptDue() { return gBus.gate == 0; }
 
-}  // namespace bus_short_path
+// One port's entry, copied when looked up: it holds until the next general access.
+struct Lookup {
+  explicit Lookup(std::uint16_t port) {
+    const unsigned index = static_cast<unsigned>(port) - kFirstComPort;  // below the first: huge
+    if (index >= kComPortSpan) return;
+    const Entry& e = gBus.ports[index];
+    status = e.status;
+    mask = e.mask;
+    expect = e.expect;
+    data = e.data;
+    length = e.length;
+    limit = *e.limit;
+  }
+  bool Current() const {
+#ifndef NDEBUG
+    return epoch == gBus.epoch;
+#else
+    return true;
+#endif
+  }
+  bool Read(std::uint8_t& value) const {
+    assert(Current() && "a short-way lookup used after a general access");
+    value = static_cast<std::uint8_t>(*status);
+    return (value & mask) == expect;
+  }
+  bool Appends() const { return limit != 0; }
+  bool Append(std::uint8_t value) const {
+    assert(Current() && "a short-way lookup used after a general access");
+    const std::size_t at = *length;
+    if (at >= limit) return false;
+    data[at] = static_cast<char8_t>(value);
+    *length = at + 1;
+    return true;
+  }
+
+  const char8_t* status = &kNoStatus;
+  std::uint8_t mask = 0, expect = 1;
+  char8_t* data = nullptr;
+  std::size_t* length = &gNoRoom;
+  std::size_t limit = 0;
+#ifndef NDEBUG
+  unsigned long epoch = gBus.epoch;
+#endif
+};
+
+}  // namespace hw::bus_short_path
+
+namespace hw {
 
 // The general way of every access.
 std::uint8_t PortInGeneral(std::uint16_t port);

@@ -15,7 +15,9 @@ from harness import BINARY, ESC, F7, F10, Door, DoorDir
 
 CLOCK = "2026-12-23T10:00:00"
 LOG_TIME = r"12-23-2026 at 10:\d\d:\d\d"
-MEMORY_LIMIT_KB = 5 * 1024
+# Under AddressSanitizer most of the door's memory is the sanitizer's own: the figure is held
+# against the plain build only, and a sanitized run checks the same floods for memory errors.
+MEMORY_LIMIT_KB = float("inf") if os.environ.get("TRIWAVES_SANITIZED") == "1" else 5 * 1024
 
 
 def peak_memory_kb(pid):

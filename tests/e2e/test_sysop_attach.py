@@ -319,8 +319,10 @@ class ToolsWithoutADoor(unittest.TestCase):
         (["--list"], 0, "No door is running.\n", ""),
         (["--attach"], 1, "", "triwaves: no door is running\n"),
         (["--attach", "3"], 1, "", "triwaves: no door is running\n"),
-        (["--attach", "1", "2"], 2, "", "unknown option --attach"),
-        (["--list", "now"], 2, "", "unknown option --list"),
+        (["--attach", "1", "2"], 2, "",
+         "triwaves: --attach takes one node number or process id, not 1 2 (try triwaves --help)\n"),
+        (["--list", "now"], 2, "", "triwaves: --list takes no more words: now (try triwaves --help)\n"),
+        (["--lsit"], 2, "", "triwaves: unknown option --lsit (try triwaves --help)\n"),
     ]
 
     def test_the_tools_say_so(self):

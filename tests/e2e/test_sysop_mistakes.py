@@ -49,12 +49,17 @@ def no_instructions(d):
     os.remove(d.file("TRIWAVES.INS"))
 
 
+def log_folder(d):
+    os.mkdir(d.file("TRIWAVES.ERR"))
+
+
 def door32(handle):
     return lambda d: d.write_door32(handle=handle)
 
 
 # (what, set-up of the door folder, command line ({node} is the BBS's node folder), environment,
-#  exit status, what stderr says (each once), what the log's records say (in order))
+#  exit status, what stderr says (each once), what the log's records say (in order; None: the
+#  log cannot be read back))
 CASES = [
     ("a mistyped drop-file path", None, ["{node}/DOR.SYS"], {}, 0,
      ["{node}/DOR.SYS <=- Not found on %s ({node}/DOR.SYS: No such file or directory)" % STAMP],
@@ -101,6 +106,9 @@ CASES = [
      {"TRIWAVES_LINE": "tcp:127.0.0.1:{refused}"}, 0,
      ["127.0.0.1:{refused}: Connection refused"],
      ["Cyclescope ERROR 57 at line 0 on %s (127.0.0.1:{refused}: Connection refused)" % STAMP]),
+    ("a log that cannot take records", log_folder, ["NOSUCH.SYS"], {}, 0,
+     ["TRIWAVES.ERR: is a directory (the log's records go to stderr and the system log)",
+      "NOSUCH.SYS <=- Not found on %s (NOSUCH.SYS: No such file or directory)" % STAMP], None),
     ("an option with one dash", None, ["-h"], {}, 2,
      ["unknown option -h (try triwaves --help)"], []),
 ]
@@ -124,7 +132,8 @@ class SysopMistakes(unittest.TestCase):
                     stderr = door.stderr_text()
                 for words in told:
                     self.assertEqual(stderr.count(filled(words)), 1, stderr)
-                self.assertEqual(d.error_log(), [filled(r) for r in records])
+                if records is not None:
+                    self.assertEqual(d.error_log(), [filled(r) for r in records])
                 self.assertEqual(snapshot(d.path, n.path), before, "a file created or changed")
 
 

@@ -170,16 +170,39 @@ TEST_F(Uart, ComPortsSitAtTheirBasesWithTheirIrqLines) {
 
 
 // The bus answers status reads and takes THR writes inline when nothing else would happen; a
-// bus trace turns that off. A driver's session on each COM port must look the same either way:
-// the values it reads, the bytes on the wire, the interrupts it takes.
+// bus trace turns that off. A driver's session must look the same either way, in every flow mode
+// on every COM port: the values it reads, the bytes on the wire, the interrupts it takes, and
+// where the caller's XOFF and CTS held a string in its middle.
 std::string Received() {
   std::string s;
   while (InputReady()) s += static_cast<char>(ReadByte());
   return s;
 }
 
-std::string DriverSession(int com, bool traced) {
+constexpr std::size_t kWireBuffer = 16 * 1024;  // bytes reach the caller as the wire's buffer fills
+
+struct Caller {
+  int com = 1;
+  std::size_t from = 0;  // bytes it had when the string began
+  std::string holds;     // where the door waited for it, and for what
+};
+Caller gCaller;
+
+// Each turn of a wait of the door's: the caller notes where and for what the door waits, and
+// lets it go (XON, CTS on, and reading again).
+bool CallerLetsGo() {
+  const bool xoff = TransmitPausedNow() != 0;
+  gCaller.holds += std::string(xoff ? "XOFF" : "line") + " held at " +
+                   std::to_string(hw::testing::BytesDoorSent(gCaller.com) - gCaller.from) + " ";
+  if (xoff) hw::testing::CallerSends(gCaller.com, "\x11");
+  hw::testing::SetModemLines(gCaller.com, true, true, true);
+  hw::testing::SetLineDeviceFull(gCaller.com, false);
+  return false;
+}
+
+std::string DriverSession(int com, int flow, bool traced) {
   hw::testing::ResetMachine();
+  hw::testing::UseManualClock({2026, 12, 23, 10, 0, 0});  // the line's waits take no real time
   hw::ResetLineHardware();
   ResetSerialPort();
   Trace trace;
@@ -188,7 +211,7 @@ std::string DriverSession(int com, bool traced) {
   std::string seen;
   auto note = [&seen](std::uint8_t value) { seen += std::to_string(value) + " "; };
   hw::testing::AttachMemoryWire(com);
-  OpenPort(com, 0, 8, 0, 2400, 3);
+  OpenPort(com, 0, 8, 0, 2400, flow);
   SendString("hello");
   note(hw::PortIn(static_cast<std::uint16_t>(base + 5)));
   note(hw::PortIn(static_cast<std::uint16_t>(base + 6)));
@@ -201,6 +224,26 @@ std::string DriverSession(int com, bool traced) {
   hw::testing::CallerSends(com, "c");
   SendString("bye");
   seen += "[" + Received() + "] ";
+
+  // Mid-string: halfway through the wire's first buffer of it the caller sends XOFF and stops
+  // reading; halfway through the fourth it drops CTS for a second and stops reading again. It
+  // lets the door go whenever the door waits. The bytes it has not read keep the wire busy, so
+  // that the door's next bytes would go the short way.
+  gCaller = {com, hw::testing::BytesReachedCaller(com), ""};
+  hw::testing::WhenCallerHas(com, gCaller.from + kWireBuffer / 2, [com] {
+    hw::testing::CallerSends(com, "\x13");
+    hw::testing::SetLineDeviceFull(com, true);
+  });
+  hw::testing::WhenCallerHas(com, gCaller.from + 7 * kWireBuffer / 2, [com] {
+    hw::testing::DropCallerCts(com, 1.0);
+    hw::testing::SetLineDeviceFull(com, true);
+  });
+  SendWaitBreakHook = CallerLetsGo;
+  SendString(std::string(7 * kWireBuffer, '-'));
+  SendWaitBreakHook = nullptr;
+  hw::testing::SetLineDeviceFull(com, false);
+  seen += "[" + Received() + "] " + gCaller.holds;
+
   hw::DisableInterrupts();
   hw::testing::CallerSends(com, "d");  // held while interrupts are off, taken at the enable
   note(hw::PortIn(static_cast<std::uint16_t>(base + 5)));
@@ -217,16 +260,69 @@ std::string DriverSession(int com, bool traced) {
   SendString("!");
   hw::TraceBus(nullptr);
   ClosePort();
-  return seen + hw::testing::TakeSentBytes(com);
+  return seen + "| " + hw::testing::TakeSentBytes(com);
+}
+
+// Where the door waits, in bytes of the string it had sent: the caller acts halfway through a
+// buffer, when the door has just filled that buffer; a caller that does not read holds the door
+// once the wire holds what it did not read of that buffer and one more buffer besides.
+std::string HeldAt(const char* what, double buffers) {
+  return std::string(what) + " held at " + std::to_string(static_cast<std::size_t>(buffers * kWireBuffer)) + " ";
 }
 
 TEST(UartShortPath, ADriverSeesTheSameBusWithOrWithoutATrace) {
-  for (int com = 1; com <= 4; ++com) {
-    SCOPED_TRACE(com);
-    const std::string general = DriverSession(com, true);
-    EXPECT_EQ(DriverSession(com, false), general);
-    EXPECT_NE(general.find("[ab]"), std::string::npos) << general.substr(0, 80);
-    EXPECT_NE(general.find("hello"), std::string::npos);
+  const std::string notReading = HeldAt("line", 2) + HeldAt("line", 2);  // a THRE wait, two turns
+  const struct {
+    int flow;
+    std::string midString;  // what the ring got and where the door waited, in the string's middle
+  } modes[] = {
+      {0, "[\x13] " + notReading + HeldAt("line", 5) + HeldAt("line", 5)},  // XOFF is a key
+      {1, "[] " + HeldAt("XOFF", 1) + HeldAt("line", 5) + HeldAt("line", 5)},
+      {2, "[\x13] " + notReading + HeldAt("line", 4)},  // CTS: held at once
+      {3, "[] " + HeldAt("XOFF", 1) + HeldAt("line", 4)},
+  };
+  const std::string dashes(7 * kWireBuffer, '-');
+  for (const auto& mode : modes)
+    for (int com = 1; com <= 4; ++com) {
+      SCOPED_TRACE("flow " + std::to_string(mode.flow) + ", COM" + std::to_string(com));
+      const std::string general = DriverSession(com, mode.flow, true);
+      EXPECT_EQ(DriverSession(com, mode.flow, false), general);
+      EXPECT_NE(general.find("[ab]"), std::string::npos) << general.substr(0, 80);
+      EXPECT_NE(general.find("[c] " + mode.midString + "97 [d]"), std::string::npos)
+          << general.substr(0, general.find("| "));
+      EXPECT_NE(general.find("hello"), std::string::npos);
+      EXPECT_NE(general.find("bye" + dashes + "!"), std::string::npos) << "the string went whole";
+    }
+  hw::testing::ResetMachine();
+  hw::ResetLineHardware();
+  ResetSerialPort();
+}
+
+// The short way's rules hold only as far as the driver keeps them; a debug build checks them.
+TEST(UartShortPathDeathTest, ALookupHoldsOnlyUntilTheNextGeneralAccess) {
+  const struct {
+    const char* between;
+    void (*act)();
+  } cases[] = {
+      {"a general access", [] { hw::PortIn(0x3F9); }},
+      {"a caller's byte raising an interrupt", [] { hw::testing::CallerSends(1, "x"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.between);
+    hw::testing::ResetMachine();
+    hw::ResetLineHardware();
+    ResetSerialPort();
+    hw::testing::AttachMemoryWire(1);
+    OpenPort(1, 0, 8, 0, 2400, 0);
+    const auto useStaleLookup = [&c] {
+      const hw::ShortStretch bus;
+      const hw::ShortPort lsr(0x3FD);
+      c.act();
+      std::uint8_t value = 0;
+      if (bus.Open()) bus.In(lsr, value);
+    };
+    EXPECT_DEBUG_DEATH(useStaleLookup(), "general access");
+    ClosePort();
   }
   hw::testing::ResetMachine();
   hw::ResetLineHardware();

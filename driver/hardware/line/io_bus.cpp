@@ -26,48 +26,61 @@ constexpr std::uint16_t kComBase[kComPorts] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 // caller's XON shows in no register: the driver halts the CPU there itself (Halt).
 constexpr double kLineWaitSeconds = 0.02;
 
-std::array<Uart8250, kComPorts> PoweredUpUarts() {
-  std::array<Uart8250, kComPorts> uarts;
-  for (int i = 0; i < kComPorts; ++i) uarts[i].irq = kComIrq[i];
-  return uarts;
-}
-
-std::array<Uart8250, kComPorts> gUarts = PoweredUpUarts();
+std::array<Uart8250, kComPorts> gUarts;
+std::array<UartShortEntries, kComPorts> gPublished{};  // what each UART last published
 std::array<InterruptHandler, 256> gVectors{};
 bool gLoopHooked = false;
 BusTap* gTap = nullptr;
+bool gInHandler = false;  // an interrupt handler runs: the CPU takes no other
+bool gIntr = false;       // the PIC's INTR output
 
-// The short path serves every UART, or none while a tap watches the bus.
-void ServeShortPath(bus_short_path::Bus& bus, bool on) {
+using bus_short_path::gBus;
+using bus_short_path::InterruptDue;
+
+// Every general access, and everything else that may change an entry, moves the count on.
+void NoteGeneralAccess() {
+#ifndef NDEBUG
+  ++gBus.epoch;
+#endif
+}
+
+// After any change of the handler state or INTR.
+void NoteInterruptGate() {
+  using bus_short_path::kGateHeld;
+  const bool held = gInHandler || !gIntr;
+  gBus.gate = (gBus.gate & ~kGateHeld) | (held ? kGateHeld : 0);
+}
+
+// CLI sections open now.
+unsigned DisableDepth() { return gBus.gate / bus_short_path::kGateSection; }
+
+void Serve(bus_short_path::Entry& e, const char8_t* latch, std::uint8_t mask, std::uint8_t expect) {
+  if (!latch) return;
+  e.status = latch;
+  e.mask = mask;
+  e.expect = expect;
+}
+
+// One COM port's entries as its UART published them, or none while a tap watches the bus.
+void ServeCom(std::size_t index) {
   using bus_short_path::kFirstComPort;
-  for (auto& p : bus.ports) p = {};
-  if (!on) return;
-  for (std::size_t i = 0; i < kComPorts; ++i) {
-    Uart8250& u = gUarts[i];
-    const std::size_t base = kComBase[i] - kFirstComPort;
-    bus.ports[base].thr = &u;
-    bus.ports[base + uart::kLsr].status = &u.lsr;
-    bus.ports[base + uart::kLsr].mask = uart::kLsrThre | uart::kLsrErrors;
-    bus.ports[base + uart::kLsr].expect = uart::kLsrThre;
-    bus.ports[base + uart::kMsr].status = &u.msr;
-    bus.ports[base + uart::kMsr].mask = uart::kMsrCts | uart::kMsrDeltas;
-    bus.ports[base + uart::kMsr].expect = uart::kMsrCts;
+  NoteGeneralAccess();
+  bus_short_path::Entry* at = gBus.ports + (kComBase[index] - kFirstComPort);
+  for (int offset = 0; offset < 8; ++offset) at[offset] = {};
+  if (gTap) return;
+  const UartShortEntries& p = gPublished[index];
+  Serve(at[uart::kLsr], p.lsr, p.lsrMask, p.lsrExpect);
+  Serve(at[uart::kMsr], p.msr, p.msrMask, p.msrExpect);
+  if (p.sendData && p.sendLength && p.sendLimit) {
+    at[uart::kRbrThr].data = p.sendData;
+    at[uart::kRbrThr].length = p.sendLength;
+    at[uart::kRbrThr].limit = p.sendLimit;
   }
 }
 
-bus_short_path::Bus PoweredUpBus() {
-  bus_short_path::Bus bus;
-  ServeShortPath(bus, true);
-  return bus;
+void ServeAllComs() {
+  for (std::size_t i = 0; i < kComPorts; ++i) ServeCom(i);
 }
-
-}  // namespace
-
-bus_short_path::Bus bus_short_path::gBus = PoweredUpBus();
-
-namespace {
-
-bool& gInHandler = bus_short_path::gBus.inHandler;
 
 int ComIndexAt(std::uint16_t port) {
   for (int i = 0; i < kComPorts; ++i)
@@ -79,8 +92,6 @@ Uart8250* UartAt(std::uint16_t port) {
   const int index = ComIndexAt(port);
   return index < 0 ? nullptr : &gUarts[static_cast<std::size_t>(index)];
 }
-
-using bus_short_path::InterruptDue;
 
 bool IsPicPort(std::uint16_t port) { return port == 0x20 || port == 0x21; }
 
@@ -130,8 +141,19 @@ void AfterEvents(void*) { DeliverInterrupts(); }
 
 }  // namespace
 
+bus_short_path::Bus bus_short_path::gBus;
+
+namespace {
+// Power-on: the cards get their jumpers, and each UART publishes what the bus may answer.
+const bool gPoweredUp = [] {
+  for (int i = 0; i < kComPorts; ++i) UartReset(gUarts[i], kComIrq[i]);
+  return true;
+}();
+}  // namespace
+
 // The general way of a port access: every register, the PIC, the tap.
 std::uint8_t PortInGeneral(std::uint16_t port) {
+  NoteGeneralAccess();
   std::uint8_t value = 0xFF;  // nothing answers: the bus floats high
   if (Uart8250* u = UartAt(port)) {
     int offset = port & 7;
@@ -149,6 +171,7 @@ std::uint8_t PortInGeneral(std::uint16_t port) {
 }
 
 void PortOutGeneral(std::uint16_t port, std::uint8_t value) {
+  NoteGeneralAccess();
   if (gTap) gTap->Access(true, port, value);
   if (Uart8250* u = UartAt(port))
     UartWrite(*u, port & 7, value);
@@ -161,28 +184,41 @@ InterruptHandler GetVector(std::uint8_t vector) { return gVectors[vector]; }
 void SetVector(std::uint8_t vector, InterruptHandler handler) { gVectors[vector] = handler; }
 
 void DeliverInterrupts() {
-  while (bus_short_path::DisableDepth() == 0 && !gInHandler) {
+  while (DisableDepth() == 0 && !gInHandler) {
     int irq = PicPendingIrq();
     if (irq < 0) return;
+    NoteGeneralAccess();
     PicAcknowledge(irq);
     InterruptHandler handler = gVectors[static_cast<std::size_t>(irq + 8)];
     gInHandler = true;  // the CPU clears IF on entry; handlers never nest
-    bus_short_path::NoteInterruptGate();
+    NoteInterruptGate();
     if (handler)
       handler();
     else
       PicWrite(0x20, 0x20);  // an unhooked vector: the BIOS's default handler ends it
     gInHandler = false;
-    bus_short_path::NoteInterruptGate();
+    NoteInterruptGate();
     NoteActivity();
   }
 }
 
 void AttachBusTap(BusTap* tap) {
   gTap = tap;
-  ServeShortPath(bus_short_path::gBus, !tap);
+  ServeAllComs();
 }
 
+void PublishShortEntries(const Uart8250& u, const UartShortEntries& entries) {
+  const auto index = static_cast<std::size_t>(&u - gUarts.data());
+  if (index >= kComPorts) return;  // a UART off the bus (a test's own) has no short way
+  gPublished[index] = entries;
+  ServeCom(index);
+}
+
+void SetIntr(bool requesting) {
+  NoteGeneralAccess();
+  gIntr = requesting;
+  NoteInterruptGate();
+}
 
 Uart8250& ComUart(int comNumber) { return gUarts[static_cast<std::size_t>(comNumber - 1)]; }
 
@@ -192,6 +228,7 @@ void LineProgress(bool forTheDoor) {
 
 // Inside a handler the machine loop is already on the stack: the wires are polled directly.
 void Halt(double maxSeconds) {
+  NoteGeneralAccess();
   if (gInHandler)
     PollWiresDirectly();
   else
@@ -207,12 +244,11 @@ void HookLineIntoLoop() {
 
 void ResetBus() {
   PicReset();
-  for (int i = 0; i < kComPorts; ++i) UartReset(gUarts[i], kComIrq[i]);
+  for (int i = 0; i < kComPorts; ++i) UartReset(gUarts[i], kComIrq[i]);  // each publishes anew
   gVectors.fill(nullptr);
-  bus_short_path::gBus.gate &= bus_short_path::kGateHeld;  // no CLI section open
+  gBus.gate &= bus_short_path::kGateHeld;  // no CLI section open
   gInHandler = false;
-  bus_short_path::NoteInterruptGate();
-  ServeShortPath(bus_short_path::gBus, !gTap);
+  NoteInterruptGate();
   gLoopHooked = false;  // the machine loop is reset with the machine
 }
 

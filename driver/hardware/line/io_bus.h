@@ -7,6 +7,7 @@
 
 #include "driver/hardware/line/uart8250.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,24 @@ constexpr int kComPorts = 4;
 Uart8250& ComUart(int comNumber);
 // Runs the handlers of pending interrupts, if the CPU would take them now.
 void DeliverInterrupts();
+
+// What a UART lets the bus answer by itself, so that a byte sent costs a latch read and an
+// append: a read of LSR or MSR while (latch & mask) == expect, and a THR write while it only
+// joins the wire's send buffer (sendData[*sendLength] while *sendLength < *sendLimit; no
+// sendData when a THR write does more). The UART publishes them whenever they change; the
+// bus changes nothing of the UART's.
+struct UartShortEntries {
+  const char8_t* lsr = nullptr;
+  std::uint8_t lsrMask = 0, lsrExpect = 1;
+  const char8_t* msr = nullptr;
+  std::uint8_t msrMask = 0, msrExpect = 1;
+  char8_t* sendData = nullptr;
+  std::size_t* sendLength = nullptr;
+  const std::size_t* sendLimit = nullptr;
+};
+void PublishShortEntries(const Uart8250& u, const UartShortEntries& entries);
+// The PIC's INTR output to the CPU: an unmasked request waits and none is in service.
+void SetIntr(bool requesting);
 // Something on a line changed. `forTheDoor`: bytes arrived or the carrier or a modem line changed, so the door's next empty keyboard read
 // must not sleep (output merely leaving the wire is not such news).
 void LineProgress(bool forTheDoor);

@@ -51,19 +51,7 @@ void PlugWire(int comNumber, std::unique_ptr<Wire> wire) {
   Uart8250& u = ComUart(comNumber);
   gWires[static_cast<std::size_t>(comNumber - 1)] = std::move(wire);
   Wire* plugged = gWires[static_cast<std::size_t>(comNumber - 1)].get();
-  std::uint16_t divisor = 0;
-  std::uint8_t lcr = 0;
-  if (plugged->CurrentLineSettings(divisor, lcr)) {  // the UART starts as the device is set
-    u.dll = static_cast<std::uint8_t>(divisor & 0xFF);
-    u.dlm = static_cast<std::uint8_t>(divisor >> 8);
-    u.lcr = lcr;
-    u.appliedDivisor = divisor;
-    u.appliedLcr = lcr;
-  }
-  u.wire = plugged;
-  u.sendEnd = plugged->SendEnd();
-  plugged->SetModemOutputs(u.mcr & uart::kMcrDtr, u.mcr & uart::kMcrRts);
-  plugged->HonourCts(u.mcr & uart::kMcrAutoflow);
+  UartPlugWire(u, plugged);
   HookLineIntoLoop();
   plugged->Plug(&u);
 }
@@ -72,10 +60,7 @@ void UnplugWire(int comNumber) {
   if (!ValidCom(comNumber)) return;
   auto& slot = gWires[static_cast<std::size_t>(comNumber - 1)];
   if (!slot) return;
-  Uart8250& u = ComUart(comNumber);
-  u.wire = nullptr;
-  u.sendEnd = nullptr;
-  UartWireChanged(u);  // before anything else runs: THR writes stop going to this wire's buffer
+  UartUnplugWire(ComUart(comNumber));  // before anything else runs
   slot->Release();
   slot.reset();
 }

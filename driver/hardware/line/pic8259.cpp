@@ -4,7 +4,7 @@
 // handlers never nest.
 #include "driver/hardware/line/pic8259.h"
 
-#include "driver/hardware/bus_short_path.h"
+#include "driver/hardware/line/io_bus.h"
 
 namespace hw {
 
@@ -17,11 +17,8 @@ Pic8259& gPic = gPicState;
 constexpr std::uint16_t kCommandPort = 0x20;
 constexpr std::uint8_t kNonSpecificEoi = 0x20;
 
-// The bus's short path asks this instead of the registers.
-void Changed() {
-  bus_short_path::gBus.picMayInterrupt = PicMayInterrupt();
-  bus_short_path::NoteInterruptGate();
-}
+// INTR follows the registers after every change.
+void Changed() { SetIntr(PicMayInterrupt()); }
 
 std::uint8_t Bit(int irq) { return static_cast<std::uint8_t>(1u << irq); }
 

@@ -9,9 +9,12 @@
 //  - no parity, framing or break errors and no ring indicator from a wire;
 //  - in loopback the interrupt output is still gated by the MCR's OUT2 bit (on a PC the OUT2 pin
 //    is forced inactive in loopback);
-//  - the scratch register at base+7 is present (16450).
+//  - the scratch register at base+7 is present (16450);
+//  - while the THRE interrupt is disabled its source is not followed: enabling it raises it when
+//    THR is empty, as the chip does.
 #include "driver/hardware/line/uart8250.h"
 
+#include "driver/hardware/line/io_bus.h"
 #include "driver/hardware/line/pic8259.h"
 #include "driver/hardware/line/wire.h"
 
@@ -132,23 +135,67 @@ std::uint8_t ReadIir(Uart8250& u) {
   return value;
 }
 
-// No DLAB, no loopback, no THRE interrupt to raise, and a wire to take the byte.
-void FollowThrPath(Uart8250& u) {
-  u.thrAppends = !Dlab(u) && !Loopback(u) && !(u.ier & kIerThre) && u.wire && u.sendEnd;
+// What the bus may answer by itself. A read of LSR while THRE is set, TEMT clear and no error
+// latched; TEMT may be stale after an append there (an append changes nothing of the UART's),
+// so a TEMT still set goes the general way, which asks the wire. A read of MSR while CTS is on
+// and no delta latched. A THR write while it only appends to the wire's buffer: no DLAB, no
+// loopback, no THRE interrupt to raise, a wire plugged in.
+void Publish(const Uart8250& u) {
+  UartShortEntries entries;
+  entries.lsr = &u.lsr;
+  entries.lsrMask = kLsrThre | kLsrTemt | kLsrErrors;
+  entries.lsrExpect = kLsrThre;
+  entries.msr = &u.msr;
+  entries.msrMask = kMsrCts | kMsrDeltas;
+  entries.msrExpect = kMsrCts;
+  if (u.thrAppends) {
+    WireSendEnd* end = u.wire->SendEnd();
+    entries.sendData = end->data;
+    entries.sendLength = &end->length;
+    entries.sendLimit = &end->limit;
+  }
+  PublishShortEntries(u, entries);
+}
+
+void FollowThrPath(Uart8250& u, bool republish = false) {
+  const bool appends = !Dlab(u) && !Loopback(u) && !(u.ier & kIerThre) && u.wire;
+  if (appends == u.thrAppends && !republish) return;
+  u.thrAppends = appends;
+  Publish(u);
 }
 
 }  // namespace
 
 void UartReset(Uart8250& u, int irq) {
   Wire* wire = u.wire;
-  WireSendEnd* sendEnd = u.sendEnd;
   u = Uart8250{};
   u.irq = irq;
   u.wire = wire;
-  u.sendEnd = sendEnd;
   FollowModemInputs(u);
   u.msr &= static_cast<std::uint8_t>(~kMsrDeltas);
-  FollowThrPath(u);
+  FollowThrPath(u, true);
+}
+
+void UartPlugWire(Uart8250& u, Wire* wire) {
+  std::uint16_t divisor = 0;
+  std::uint8_t lcr = 0;
+  if (wire->CurrentLineSettings(divisor, lcr)) {  // the UART starts as the device is set
+    u.dll = static_cast<std::uint8_t>(divisor & 0xFF);
+    u.dlm = static_cast<std::uint8_t>(divisor >> 8);
+    u.lcr = lcr;
+    u.appliedDivisor = divisor;
+    u.appliedLcr = lcr;
+  }
+  u.wire = wire;
+  FollowThrPath(u, true);
+  wire->SetModemOutputs(u.mcr & kMcrDtr, u.mcr & kMcrRts);
+  wire->HonourCts(u.mcr & kMcrAutoflow);
+}
+
+void UartUnplugWire(Uart8250& u) {
+  u.wire = nullptr;
+  FollowThrPath(u, true);  // THR writes stop going to that wire's buffer
+  UartWireChanged(u);
 }
 
 void UartUpdateInterrupt(Uart8250& u) {
@@ -190,6 +237,7 @@ std::uint8_t UartRead(Uart8250& u, int offset) {
     case kLcr: return u.lcr;
     case kMcr: return u.mcr;
     case kLsr:
+      FollowTransmitter(u);  // TEMT as the wire has it now
       value = u.lsr;
       if (!(value & kLsrErrors)) return value;  // nothing to clear: nothing changes
       u.lsr &= static_cast<std::uint8_t>(~kLsrErrors);  // reading LSR clears OE, PE, FE, BI
@@ -215,8 +263,8 @@ void UartWrite(Uart8250& u, int offset, std::uint8_t value) {
       if (Dlab(u)) {
         u.dlm = value;
       } else {
-        // Enabling the THRE interrupt while THR is empty raises it at once.
-        if (!(u.ier & kIerThre) && (value & kIerThre) && (u.lsr & kLsrThre)) u.thrEmptyPending = true;
+        // Enabling the THRE interrupt raises it at once while THR is empty, and not otherwise.
+        if (!(u.ier & kIerThre) && (value & kIerThre)) u.thrEmptyPending = (u.lsr & kLsrThre) != 0;
         u.ier = value & 0x0F;
       }
       break;

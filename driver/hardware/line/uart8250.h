@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "driver/hardware/bus_short_path.h"
-
 namespace hw {
 
 class Wire;
@@ -36,9 +34,13 @@ constexpr std::uint8_t kMsrDcts = 0x01, kMsrDdsr = 0x02, kMsrTeri = 0x04, kMsrDd
                        kMsrDcd = 0x80;
 }  // namespace uart
 
-// lsr, msr, thrEmptyPending, thrAppends and sendEnd come from UartLatches, where the bus's
-// short path reads and writes them.
-struct Uart8250 : UartLatches {
+struct Uart8250 {
+  // The status latches the bus may answer reads from by itself (see UartShortEntries): char8_t,
+  // like the wire's send buffer, so an append there does not make the compiler reload them.
+  char8_t lsr = uart::kLsrThre | uart::kLsrTemt;
+  char8_t msr = 0;
+  bool thrEmptyPending = false;  // the THRE interrupt source: set when THR empties
+  bool thrAppends = false;       // a THR write only joins the wire's buffer (published)
   std::uint8_t rbr = 0, ier = 0, iir = uart::kIirNone, lcr = 0x03, scr = 0;
   // The state a BBS leaves the port in: DTR, RTS and OUT2 on, so that putting back the MCR a door
   // found never hangs up a caller the BBS still owns.
@@ -52,6 +54,10 @@ struct Uart8250 : UartLatches {
 };
 
 void UartReset(Uart8250& u, int irq);
+// A wire goes in (the UART takes the device's line settings, the wire the UART's DTR and RTS) or
+// comes out; either way the UART publishes its entries anew before anything else runs.
+void UartPlugWire(Uart8250& u, Wire* wire);
+void UartUnplugWire(Uart8250& u);
 std::uint8_t UartRead(Uart8250& u, int offset);
 void UartWrite(Uart8250& u, int offset, std::uint8_t value);
 // The wire's state changed (bytes arrived, room to send came back, carrier dropped): take the

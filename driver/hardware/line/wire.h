@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "driver/hardware/bus_short_path.h"
 #include "driver/hardware/line/caller_keys.h"
 #include "driver/hardware/line/line_charset.h"
 #include "driver/hardware/line/telnet.h"
@@ -22,6 +21,14 @@ namespace hw {
 struct Uart8250;
 
 constexpr std::size_t kWireTransmitCapacity = 16 * 1024;
+
+// The end of a wire's send buffer, where the bus appends THR bytes by itself while
+// length < limit (0 when the wire is dead, so nothing is taken there).
+struct WireSendEnd {
+  char8_t* data = nullptr;
+  std::size_t length = 0;
+  std::size_t limit = 0;
+};
 
 class Wire {
  public:
@@ -46,6 +53,7 @@ class Wire {
   bool CanTransmit() const { return send_.length < kWireTransmitCapacity; }
   void Transmit(std::uint8_t b);
   bool Drained() const { return send_.length == 0 && pendingPos_ == pending_.size(); }
+  std::size_t Unsent() const { return send_.length + pending_.size() - pendingPos_; }
   // Where the bus's short path appends THR bytes while the buffer has room to spare.
   WireSendEnd* SendEnd() { return &send_; }
   // Writes what it can without blocking; true when anything left the wire.
@@ -121,7 +129,7 @@ class Wire {
 
   // THR bytes not yet encoded: send_.data[0, send_.length) of transmit_. The short path stops
   // one byte short of full, so that the byte that fills it goes the way that flushes.
-  LatchByte transmit_[kWireTransmitCapacity];
+  char8_t transmit_[kWireTransmitCapacity];
   WireSendEnd send_{transmit_, 0, kWireTransmitCapacity - 1};
   std::string pending_;  // encoded bytes not yet accepted by the transport
   std::size_t pendingPos_ = 0;

@@ -1,11 +1,15 @@
 // The memory wire of the tests: what the caller sends is handed straight to the wire, what the
 // door sends is kept until the test takes it.
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "driver/hardware/line/io_bus.h"
 #include "driver/hardware/line/line_cabling.h"
 #include "driver/hardware/testing/testing.h"
 #include "driver/hardware/line/transport.h"
+#include "driver/hardware/pc_clock.h"
 
 namespace hw {
 namespace {
@@ -13,19 +17,40 @@ namespace {
 class MemoryTransport : public Transport {
  public:
   IoResult Read(std::uint8_t*, std::size_t) override { return {IoStatus::WouldBlock, 0}; }
+  // The caller reads up to its next planned act, acts, and goes on unless it stopped reading.
   IoResult Write(const std::uint8_t* bytes, std::size_t size) override {
-    if (full) return {IoStatus::WouldBlock, 0};
-    sent.append(reinterpret_cast<const char*>(bytes), size);
-    return {IoStatus::Done, size};
+    std::size_t taken = 0;
+    while (taken < size && !full) {
+      std::size_t chunk = size - taken;
+      if (!acts.empty() && acts.front().first > reached)
+        chunk = std::min(chunk, acts.front().first - reached);
+      sent.append(reinterpret_cast<const char*>(bytes) + taken, chunk);
+      reached += chunk;
+      taken += chunk;
+      while (!acts.empty() && reached >= acts.front().first) {
+        std::function<void()> act = std::move(acts.front().second);
+        acts.erase(acts.begin());
+        act();
+      }
+    }
+    if (taken == 0) return {IoStatus::WouldBlock, 0};
+    return {IoStatus::Done, taken};
   }
   bool ReadModemLines(ModemInputs& lines) override {
+    if (ctsBackAt >= 0 && MonotonicSeconds() >= ctsBackAt) {
+      modem.cts = true;
+      ctsBackAt = -1;
+    }
     if (hasModemLines) lines = modem;
     return hasModemLines;
   }
   void SetHardwareFlow(bool on) override { hardwareFlow = on; }
   std::string sent;
+  std::size_t reached = 0;  // every byte that ever reached the caller
+  std::vector<std::pair<std::size_t, std::function<void()>>> acts;  // in the order planned
   bool hasModemLines = false, full = false, hardwareFlow = false;
   ModemInputs modem;
+  double ctsBackAt = -1;  // the second on the door's clock from which CTS is on again
 };
 
 class TraceTap : public BusTap {
@@ -86,6 +111,13 @@ void SetModemLines(int comNumber, bool cts, bool dsr, bool dcd) {
   DeliverInterrupts();
 }
 
+void DropCallerCts(int comNumber, double seconds) {
+  MemoryTransport* memory = MemoryOf(ComWire(comNumber));
+  if (!memory) return;
+  SetModemLines(comNumber, false, memory->modem.dsr, memory->modem.dcd);
+  memory->ctsBackAt = MonotonicSeconds() + seconds;
+}
+
 void SetLineDeviceFull(int comNumber, bool full) {
   if (MemoryTransport* memory = MemoryOf(ComWire(comNumber))) memory->full = full;
 }
@@ -93,6 +125,25 @@ void SetLineDeviceFull(int comNumber, bool full) {
 bool LineDeviceHardwareFlow(int comNumber) {
   MemoryTransport* memory = MemoryOf(ComWire(comNumber));
   return memory && memory->hardwareFlow;
+}
+
+std::size_t BytesReachedCaller(int comNumber) {
+  Wire* wire = ComWire(comNumber);
+  MemoryTransport* memory = MemoryOf(wire);
+  if (!memory) return 0;
+  wire->Flush();
+  return memory->reached;
+}
+
+std::size_t BytesDoorSent(int comNumber) {
+  Wire* wire = ComWire(comNumber);
+  MemoryTransport* memory = MemoryOf(wire);
+  return memory ? memory->reached + wire->Unsent() : 0;
+}
+
+void WhenCallerHas(int comNumber, std::size_t bytes, std::function<void()> act) {
+  if (MemoryTransport* memory = MemoryOf(ComWire(comNumber)))
+    memory->acts.emplace_back(bytes, std::move(act));
 }
 
 void DropCarrier(int comNumber) {

@@ -3,7 +3,9 @@
 // exit that the test can catch. Tests, benchmarks and fuzz targets link it; the door never does.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,10 +49,21 @@ std::string TakeSentBytes(int comNumber);                   // bytes the door se
 void DropCarrier(int comNumber);
 // The memory wire as a serial device with modem lines the test sets (a pty pair has none).
 void SetModemLines(int comNumber, bool cts, bool dsr, bool dcd);
+// The caller's CTS drops now, as the UART's modem input sees it at once, and is on again from
+// `seconds` later on the door's clock (seen at the next look at the modem lines).
+void DropCallerCts(int comNumber, double seconds);
 // The device takes no byte while full (its own buffer), as a slow line's does.
 void SetLineDeviceFull(int comNumber, bool full);
 // Whether the device was told to check CTS itself (the kernel's RTS/CTS handling).
 bool LineDeviceHardwareFlow(int comNumber);
+// Bytes that reached the caller so far, the wire's buffer written out first (bytes leave it when
+// it fills, before the machine sleeps, and when the test asks), and bytes the door has sent,
+// whether they reached the caller yet or not.
+std::size_t BytesReachedCaller(int comNumber);
+std::size_t BytesDoorSent(int comNumber);
+// Runs `act` once, as soon as `bytes` bytes have reached the caller: what a caller does on
+// reading that far, such as sending XOFF. Acts are planned in the order they come.
+void WhenCallerHas(int comNumber, std::size_t bytes, std::function<void()> act);
 
 // Manual clock: it moves only when the test says, or when the machine idles (an idle sleep of t
 // seconds advances it by t, so time limits can be tested without waiting).
