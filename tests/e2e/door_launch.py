@@ -4,7 +4,6 @@ transport, and the temporary door directory with the drop files a BBS writes."""
 import errno
 import fcntl
 import os
-import re
 import select
 import shutil
 import signal
@@ -56,7 +55,7 @@ class Door:
         self._console_fd = -1
         self._console_keep = -1   # slave kept open, as a terminal window would
         self._listener = None
-        self._socat = None
+        self._device_keep = -1    # serial: the pty's terminal side, see _prepare_caller
         self._listen_port = None
         self._fds_for_child = []
         self._close_after_spawn = []
@@ -159,46 +158,28 @@ class Door:
             if not self.telnet:
                 self.env.setdefault("TRIWAVES_TELNET", "0")
         elif kind == "serial":
-            door_end, our_end = self._start_socat()
-            fd = os.open(our_end, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-            tty.setraw(fd)
+            # The door's end is the terminal side of a pty, as a serial device's would be; the
+            # caller reads the master itself. No relay sits between them, so what the door wrote
+            # before it ended is all readable here once it has gone.
+            master, slave = os.openpty()
+            tty.setraw(slave)
             self.caller = Caller(kind, -1, False, self._encoding, cols, lines, terminal=self.terminal)
-            self.caller._attach(fd)
-            self.caller._on_hangup = self._stop_socat
-            self.serial_device = door_end
-            self.env.setdefault("TRIWAVES_LINE", door_end)
+            self.caller._attach(master)
+            # Held until the door has ended: a master whose terminal side nobody has open reads
+            # EIO, and the door opens its device only once it has started.
+            self._device_keep = slave
+            self.serial_device = os.ttyname(slave)
+            self.env.setdefault("TRIWAVES_LINE", self.serial_device)
         else:
             raise ValueError("unknown caller transport %r" % kind)
         self.caller.pump = self.pump
 
-    def _start_socat(self):
-        self._socat = subprocess.Popen(
-            ["socat", "-d", "-d", "pty,raw,echo=0", "pty,raw,echo=0"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        fd = self._socat.stderr.fileno()
-        os.set_blocking(fd, False)
-        text = b""
-        deadline = time.monotonic() + DEFAULT_TIMEOUT
-        while text.count(b"PTY is") < 2 or b"starting data transfer" not in text:
-            left = deadline - time.monotonic()
-            if left <= 0 or self._socat.poll() is not None:
-                raise AssertionError("socat did not set up its pty pair: %r" % text)
-            select.select([fd], [], [], left)
-            try:
-                text += os.read(fd, 4096)
-            except BlockingIOError:
-                pass
-        paths = re.findall(rb"PTY is (\S+)", text)
-        return paths[0].decode(), paths[1].decode()
-
-    def _stop_socat(self):
-        if self._socat and self._socat.poll() is None:
-            self._socat.terminate()
-            try:
-                self._socat.wait(DEFAULT_TIMEOUT)
-            except subprocess.TimeoutExpired:
-                self._socat.kill()
-                self._socat.wait()
+    def _release_device(self):
+        """Lets go of the serial device's terminal side, so the master reads what the door left
+        and then EIO."""
+        if self._device_keep >= 0:
+            os.close(self._device_keep)
+            self._device_keep = -1
 
     def start(self):
         """Starts the door (done by the constructor unless start=False)."""
@@ -342,6 +323,7 @@ class Door:
 
     def _drain(self, seconds=0.2):
         """Reads what is still in flight once the door is gone."""
+        self._release_device()
         deadline = time.monotonic() + seconds
         while self._sources() and time.monotonic() < deadline:
             if not self.pump(max(0.0, deadline - time.monotonic())):
@@ -567,9 +549,7 @@ class Door:
                 except OSError:
                     pass
         self._console_fd = self._console_keep = -1
-        self._stop_socat()
-        if self._socat:
-            self._socat.stderr.close()
+        self._release_device()
         for path in (getattr(self, "_stderr_path", None),):
             if path:
                 for p in (path, path + ".out"):

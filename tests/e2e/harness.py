@@ -31,7 +31,8 @@ Door(args, cwd, env=None, caller=None, clock=None, ...):
              "tcp"       the harness listens on 127.0.0.1, TRIWAVES_LINE=tcp:127.0.0.1:PORT
              "listen"    the door listens, TRIWAVES_LINE=listen:127.0.0.1:PORT; the harness
                          connects as a telnet client and negotiates as one
-             "serial"    a socat pty pair; the door gets one end as its device path
+             "serial"    a pty: the door gets its terminal side as its device path, the caller
+                         reads the master
     telnet   whether the caller end speaks telnet (default: on for fd, tcp and listen, as the door
              does); TRIWAVES_TELNET=0 is passed when it is off for fd/tcp
     clock    TRIWAVES_CLOCK, e.g. "2026-12-23T23:50:00x60" (the door's clocks and idle sleeps run

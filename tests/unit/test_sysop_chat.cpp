@@ -52,6 +52,8 @@ const std::vector<ChatCase> kChatCases = {
      C + "a" + C + "b" + "\b \b" + W + "x" + W + "y" + "\b \b" + W, 4, "ax"},
     {"space beyond column 72 breaks the line", std::string(72, 'a') + " ", {},
      Repeat(C + "a", 72) + "\n\r" + W + " ", 4, std::string(72, 'a')},
+    {"the word behind a line-breaking space follows on the new line", std::string(72, 'a') + " zebra", {},
+     Repeat(C + "a", 72) + "\n\r" + W + " " + C + "z" + C + "e" + C + "b" + C + "r" + C + "a", 5, "zebra"},
     {"space at column 72 does not", std::string(71, 'a') + " b", {},
      Repeat(C + "a", 71) + C + " " + C + "b", 4, std::string(71, 'a') + " b"},
 };
