@@ -146,6 +146,38 @@ TEST_F(SerialSend, HardwareFlowHoldsWhatTheWireHoldsWhileCtsIsOff) {
   }
 }
 
+// A modem that holds CTS off (a three-wire cable) for a few seconds of the door's clock, which
+// moves only while the door sleeps, on a slow line whose device buffer is full: the string waits
+// in the wire, and no write to the line moves. Without hardware flow CTS means nothing: a few
+// kilobytes go into the wire at once, though each byte's carrier check reads MSR and sees CTS
+// off. With it, the door sleeps until CTS is back, then sends the whole string.
+TEST_F(SerialSend, CtsOffPacesTheDoorOnlyWithHardwareFlow) {
+  constexpr double kCtsOffSeconds = 5;
+  std::string text;
+  for (int i = 0; i < 4096; ++i) text += static_cast<char>('a' + i % 26);
+  for (int flow : {0, 1, 2, 3}) {
+    SCOPED_TRACE(flow);
+    TearDown();
+    SetUp();
+    hw::testing::UseManualClock({2026, 12, 23, 10, 0, 0});
+    Open(flow);
+    const double start = hw::MonotonicSeconds();
+    hw::testing::DropCallerCts(1, kCtsOffSeconds);
+    hw::testing::SetLineDeviceFull(1, true);
+    SendString(text);
+    const double took = hw::MonotonicSeconds() - start;
+    hw::testing::SetLineDeviceFull(1, false);
+    hw::IdleSeconds(0.1);  // CTS is back by now for every flow mode
+    EXPECT_EQ(Sent(), text);
+    if (flow >= 2) {
+      EXPECT_GE(took, kCtsOffSeconds);
+      EXPECT_LT(took, kCtsOffSeconds + 0.1) << "CTS back is seen within a wait turn or two";
+    } else {
+      EXPECT_LT(took, 0.1) << "no sleep for a byte whose only check is the carrier";
+    }
+  }
+}
+
 // The ways out of the CTS and XON waits, on the manual clock: two seconds into the wait the
 // carrier drops or the BBS asks the door to end, and the byte is given up within a bound: 60 ms
 // for CTS (the 20 ms line wait the event came in, then the next turn's CTS and carrier reads,

@@ -26,6 +26,13 @@ constexpr std::uint16_t kComBase[kComPorts] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 // caller's XON shows in no register: the driver halts the CPU there itself (Halt).
 constexpr double kLineWaitSeconds = 0.02;
 
+// The bus cannot tell why MSR is read: a driver after DCD alone sees CTS off too, on a line whose
+// modem holds it off without flow control. So a blocked read only sleeps when the line has taken
+// no THR byte since the last blocked read of that register: the driver is going round a wait.
+// The first blocked read after a byte went on at once; every later one of the same wait sleeps.
+enum BlockedRegister { kBlockedLsr, kBlockedMsr, kBlockedRegisters };
+std::array<std::array<std::uint64_t, kBlockedRegisters>, kComPorts> gTakenAtBlockedRead{};
+
 std::array<Uart8250, kComPorts> gUarts;
 std::array<UartShortEntries, kComPorts> gPublished{};  // what each UART last published
 std::array<InterruptHandler, 256> gVectors{};
@@ -121,8 +128,15 @@ void WaitForLine() {
     MachineSleep(kLineWaitSeconds);
 }
 
-void NoteStatusRead(bool blocked) {
-  if (blocked) WaitForLine();
+void NoteStatusRead(int index, BlockedRegister reg, bool blocked) {
+  if (!blocked) return;
+  const Wire* wire = ComWire(index + 1);
+  std::uint64_t& seen = gTakenAtBlockedRead[static_cast<std::size_t>(index)][reg];
+  if (wire && wire->BytesTaken() != seen) {
+    seen = wire->BytesTaken();
+    return;
+  }
+  WaitForLine();
 }
 
 void BeforeSleep(void*) {
@@ -156,13 +170,13 @@ const bool gPoweredUp = [] {
 std::uint8_t PortInGeneral(std::uint16_t port) {
   NoteGeneralAccess();
   std::uint8_t value = 0xFF;  // nothing answers: the bus floats high
-  if (Uart8250* u = UartAt(port)) {
-    int offset = port & 7;
-    value = UartRead(*u, offset);
+  if (const int index = ComIndexAt(port); index >= 0) {
+    const int offset = port & 7;
+    value = UartRead(gUarts[static_cast<std::size_t>(index)], offset);
     if (offset == uart::kLsr)
-      NoteStatusRead(!(value & uart::kLsrThre));
+      NoteStatusRead(index, kBlockedLsr, !(value & uart::kLsrThre));
     else if (offset == uart::kMsr)
-      NoteStatusRead(!(value & uart::kMsrCts));
+      NoteStatusRead(index, kBlockedMsr, !(value & uart::kMsrCts));
   } else if (IsPicPort(port)) {
     value = PicRead(port);
   }
@@ -247,6 +261,7 @@ void ResetBus() {
   PicReset();
   for (int i = 0; i < kComPorts; ++i) UartReset(gUarts[i], kComIrq[i]);  // each publishes anew
   gVectors.fill(nullptr);
+  gTakenAtBlockedRead = {};
   gBus.gate &= bus_short_path::kGateHeld;  // no CLI section open
   gInHandler = false;
   NoteInterruptGate();

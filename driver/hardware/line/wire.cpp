@@ -185,6 +185,7 @@ void Wire::TakeThrIntoPending() {
   } else {
     pending_.append(reinterpret_cast<const char*>(out), outLen);
   }
+  taken_ += send_.length;
   send_.length = 0;
 }
 
@@ -260,6 +261,7 @@ void Wire::HangUp() {
   if (dead_) return;
   hungUp_ = true;
   dead_ = true;
+  taken_ += send_.length;
   send_.length = 0;
   send_.limit = 0;
   pending_.clear();

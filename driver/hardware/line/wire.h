@@ -54,6 +54,8 @@ class Wire {
   void Transmit(std::uint8_t b);
   bool Drained() const { return send_.length == 0 && pendingPos_ == pending_.size(); }
   std::size_t Unsent() const { return send_.length + pending_.size() - pendingPos_; }
+  // THR bytes the wire has taken so far, either way they came; it only grows.
+  std::uint64_t BytesTaken() const { return taken_ + send_.length; }
   // Where the bus's short path appends THR bytes while the buffer has room to spare.
   WireSendEnd* SendEnd() { return &send_; }
   // Writes what it can without blocking; true when anything left the wire.
@@ -131,6 +133,7 @@ class Wire {
   // one byte short of full, so that the byte that fills it goes the way that flushes.
   char8_t transmit_[kWireTransmitCapacity];
   WireSendEnd send_{transmit_, 0, kWireTransmitCapacity - 1};
+  std::uint64_t taken_ = 0;  // THR bytes taken before those in send_
   std::string pending_;  // encoded bytes not yet accepted by the transport
   std::size_t pendingPos_ = 0;
 
