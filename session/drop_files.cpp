@@ -53,7 +53,7 @@ std::string DropFileOnDisk() { return FindFileAnyCase(DropPathGiven()); }
   WriteAt(kNoticeRow, column, Session.OutText, attribute);
   const int lastRow = kNoticeRow + (column - 1 + static_cast<int>(notice.size()) - 1) / kColumns;
   Session.OutText = told;
-  if (AppendErrorLog(Session.BaseName)) TellSysop(told);  // else stderr has the record already
+  RecordAndTell(told);
   LocalLocate(std::min(lastRow + 1, 24), 1);
   NewLine("(" + cause + ")");
   Session.OutText.clear();

@@ -86,8 +86,7 @@ void ErrorHandler(int code) {
   if (!cause.empty()) NewLine(std::string(cause));  // a print empties the text it is given
   ShowConsoleForNotice();  // a door that fails before it serves anyone shows why on its terminal
   Session.OutText = FatalRecord(code, cause);
-  // A record the log could not take went to stderr whole, cause and all.
-  if (AppendErrorLog(Session.BaseName) && !cause.empty()) TellSysop(cause);
+  RecordAndTell(cause);
   Session.OutText.clear();  // the closing ends by printing OutText: the record is not a message
   SwitchOffErrorHandling();
   std::string title = Session.Title;  // CloseDoor prints, and so empties, the text it is given
@@ -115,10 +114,15 @@ bool AppendErrorLog(const std::string& baseName) {
   return false;
 }
 
-// Told on stderr only when the log took the record: a record the log refused is on stderr already.
+// A record the log refused is on stderr whole already, so the words go there only beside a record
+// the log took.
+void RecordAndTell(const std::string& told) {
+  if (AppendErrorLog(Session.BaseName) && !told.empty()) TellSysop(told);
+}
+
 void RecordNotice(const std::string& notice) {
   Session.OutText = notice + " on " + DateText() + " at " + TimeText();
-  if (AppendErrorLog(Session.BaseName)) TellSysop(notice);
+  RecordAndTell(notice);
   Session.OutText.clear();
 }
 

@@ -24,6 +24,8 @@ bool ErrorHandlingOn();
 // Session.OutText as one line of baseName.ERR; false when the log could not take it and the
 // record went to stderr and the system log instead.
 bool AppendErrorLog(const std::string& baseName);
+// Session.OutText as a record, and `told` (unless empty) on stderr: the sysop reads each once.
+void RecordAndTell(const std::string& told);
 // A setting the door could not use, said once: on stderr (when it is the sysop's own) and as a
 // dated record in the log. Session.OutText is left empty.
 void RecordNotice(const std::string& notice);
