@@ -86,7 +86,7 @@ void SetComIrqJumper(int comNumber, int irq) {
   UartUpdateInterrupt(u);
 }
 
-int ConnectLine(int comNumber, const std::string& hint) {
+int ConnectLine(int comNumber, const std::string& hint, bool hintRaw) {
   if (!ValidCom(comNumber)) return kDeviceIoError;
   if (ComWire(comNumber)) return 0;  // already cabled (a test's memory wire)
   std::string setting = LineSetting(hint);
@@ -107,7 +107,9 @@ int ConnectLine(int comNumber, const std::string& hint) {
     return kDeviceIoError;
   }
   gLineFailure.clear();
-  const bool telnet = LineSpeaksTelnet(setting);
+  const char* bound = std::getenv("TRIWAVES_LINE");
+  const bool fromHint = !(bound && *bound);
+  const bool telnet = LineSpeaksTelnet(setting) && !(fromHint && hintRaw);
   gWireTelnet[static_cast<std::size_t>(comNumber - 1)] = telnet;
   PlugWire(comNumber, std::make_unique<Wire>(std::move(transport), telnet));
   return 0;
