@@ -28,6 +28,9 @@ constexpr const char* kNoSocket = "-1";
 // caller's bytes arrive plain, and the door's telnet would reach the caller as text.
 bool HandsOverPlainBytes(const std::string& bbsId) { return BeginsWith(bbsId, "Synchronet"); }
 
+// A BBS that writes "local" for every caller on Linux, the caller's socket beside it.
+bool LocalMeansItsSocket(const std::string& bbsId) { return BeginsWith(bbsId, "WWIV"); }
+
 // The caller's line is the BBS's stdin/stdout.
 void StdioCaller(CallerRowText& row, const std::string& speed) {
   row[ComPort] = "1";
@@ -54,6 +57,12 @@ void ConvertDoor32Sys() {
     // "Local" from a BBS that spawned the door on a terminal of its own (or a socket) is its
     // caller on stdin/stdout: no sysop sits at a terminal the door's own group leads.
     if (Session.StdioFromBbs) return StdioCaller(row, line[Speed]);
+    if (LocalMeansItsSocket(line[BbsId]) && NumberValue(line[CommHandle]) > 0) {
+      row[ComPort] = "1";
+      row[ConnectBaud] = RemoteConnectSpeed(line[Speed]);
+      Session.LineHint = SocketLineHint(line[CommHandle]);
+      return;
+    }
     row[ConnectBaud] = "0";
     row[ComPort] = "0";
     return;

@@ -291,6 +291,10 @@ TEST_F(DropFileTest, Door32LineAsTheBbsHandsItOver) {
       {"a socket of a BBS that bridges it after its telnet", false,
        {{2, "7"}, {4, "Synchronet BBS for Linux  Version 3.21e"}}, "115200", "fd:7", true, false},
       {"a socket of any other BBS", true, {{2, "7"}}, "115200", "fd:7", false, false},
+      {"local with its socket from a BBS that calls every caller local", false,
+       {{1, "0"}, {2, "7"}, {4, "WWIV 5.9.0.3922"}}, "115200", "fd:7", false, false},
+      {"local with no socket from that BBS", false, {{1, "0"}, {2, "0"}, {4, "WWIV 5.9.0.3922"}}, "0", "",
+       false, false},
       {"serial stays with the line's binding", true, {{1, "1"}, {2, "-1"}}, "115200", "", false, false},
   };
   for (const auto& c : cases) {
