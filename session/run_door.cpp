@@ -11,6 +11,7 @@
 #include "session/session_state.h"
 #include "terminal/colour_output.h"
 #include "terminal/error_handler.h"
+#include "terminal/sysop_notices.h"
 #include "terminal/hot_keys.h"
 
 namespace {
@@ -25,7 +26,7 @@ void CheckInstructions() {
   const std::string notice = LastFileFailure() + ": the I menu item will end the call";
   NewLine("");
   NewLine(std::string(notice));
-  RecordNotice(notice);
+  TellNotice(notice);
 }
 
 }  // namespace
@@ -43,7 +44,7 @@ void RunDoor(const std::string& commandLine) {
   if (Setting(DropPath).empty() || Setting(DropPath).rfind("LOCAL", 0) == 0) Session.LocalOnly = 1;
   // A console setting refused: the door goes on headless, and the caller is still served.
   const std::string refused = StartMachine(Session.LocalOnly == 1, Session.Title);
-  if (!refused.empty()) RecordNotice(refused);
+  if (!refused.empty()) TellNotice(refused);
   CheckInstructions();
   ReadConfig();
   ArmHotKeys(Session.LocalOnly != 1);

@@ -17,6 +17,7 @@
 #include "session/session_state.h"
 #include "session/sysop_reach.h"
 #include "terminal/error_handler.h"
+#include "terminal/sysop_notices.h"
 #include "terminal/hot_keys.h"
 #include "terminal/colour_output.h"
 #include "terminal/line_input.h"
@@ -47,7 +48,7 @@ int ServedIrq(int port, float configured) {
                              std::to_string(StandardIrq(port));
   NewLine("");
   NewLine(std::string(notice));
-  RecordNotice(notice);
+  TellNotice(notice);
   return 0;
 }
 
