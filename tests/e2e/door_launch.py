@@ -107,6 +107,10 @@ class Door:
         for k in PASSED_ON:
             if k in os.environ:
                 env[k] = os.environ[k]
+        if "FAKETIME" in os.environ:
+            # faketime's own wrappers (poll) leave a clock read by the door's crash handler
+            # unfaked; the door's monotonic time needs no faking to run on another day.
+            env.setdefault("FAKETIME_DONT_FAKE_MONOTONIC", "1")
         return env
 
     def _prepare_caller(self):
