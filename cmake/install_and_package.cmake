@@ -69,6 +69,7 @@ if(CMAKE_CROSSCOMPILING)
   # cross packages they came in there; cmake/cross_depends.cmake turns those names into the
   # target's own when cpack runs.
   set(CPACK_TRIWAVES_DOOR ${CMAKE_BINARY_DIR}/triwaves)
+  set(CPACK_TRIWAVES_OBJDUMP ${CMAKE_OBJDUMP})
   set(CPACK_TRIWAVES_LIBRARY_DIRS "")
   foreach(root IN LISTS CMAKE_FIND_ROOT_PATH)
     list(APPEND CPACK_TRIWAVES_LIBRARY_DIRS ${root}/lib)
