@@ -272,9 +272,8 @@ class Signals(unittest.TestCase):
                 self.assertFalse(os.path.exists(d.file("TRIWAVES.ERR")))
                 with open(d.file("triwaves.err"), "rb") as f:
                     log = f.read().decode().splitlines()
-                today = time.strftime("%m-%d-%Y")
-                self.assertRegex(log[-1], r"^Cyclescope ERROR 51 at line 0 on %s at .* \(signal %d\)$"
-                                 % (today, getattr(signal, name)))
+                self.assertRegex(log[-1], r"^Cyclescope ERROR 51 at line 0 on %s \(signal %d\)$"
+                                 % (LOG_TIME, getattr(signal, name)))
 
 
 class ErrorLogRecords(unittest.TestCase):

@@ -102,6 +102,10 @@ CASES = [
     ("a port past 65535", lambda d: d.write_door_sys(), ["DOOR.SYS"],
      {"TRIWAVES_LINE": "listen:127.0.0.1:99999"}, 2,
      ["TRIWAVES_LINE=listen:127.0.0.1:99999: port 99999 is outside 1-65535"], []),
+    ("a line setting in none of the forms", lambda d: d.write_door_sys(), ["DOOR.SYS"],
+     {"TRIWAVES_LINE": "stdin"}, 2,
+     ["TRIWAVES_LINE=stdin: not a line: stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT or a device "
+      "path such as /dev/ttyS0"], []),
     ("a BBS that refuses the connection", lambda d: d.write_door_sys(), ["DOOR.SYS"],
      {"TRIWAVES_LINE": "tcp:127.0.0.1:{refused}"}, 0,
      ["127.0.0.1:{refused}: Connection refused"],

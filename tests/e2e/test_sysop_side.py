@@ -61,8 +61,8 @@ class BuildWithoutTests(unittest.TestCase):
         self.addCleanup(shutil.rmtree, work, True)
         build, prefix = os.path.join(work, "build"), os.path.join(work, "prefix")
 
-        def run(*cmd):
-            done = subprocess.run(cmd, capture_output=True, text=True, timeout=600)
+        def run(*cmd, env=None):
+            done = subprocess.run(cmd, capture_output=True, text=True, timeout=600, env=env)
             self.assertEqual(done.returncode, 0, done.stdout[-2000:] + done.stderr[-2000:])
             return done
 
@@ -79,8 +79,10 @@ class BuildWithoutTests(unittest.TestCase):
         version = run(os.path.join(prefix, "bin/triwaves"), "--version").stdout
         self.assertEqual(version, "Cyclescope Ver. 1.0e\n")
         if shutil.which("man"):
+            # man's sandbox refuses a preloaded library such as faketime's
+            plain = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
             page = run("man", "-l", "-P", "cat",
-                       os.path.join(prefix, "share/man/man1/triwaves.1.gz"))
+                       os.path.join(prefix, "share/man/man1/triwaves.1.gz"), env=plain)
             self.assertIn("TRIWAVES_LINE", page.stdout)
 
 

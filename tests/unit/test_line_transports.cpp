@@ -332,7 +332,14 @@ TEST_F(LineTransport, ASettingThatCanNeverOpenIsNamed) {
       {"listen::0", "listen::0: port 0 is outside 1-65535"},
       {"tcp:h:0065536", "tcp:h:0065536: port 0065536 is outside 1-65535"},
       {"tcp:nohostport", "tcp:nohostport: not HOST:PORT"},
+      {"/dev/ttyS0", ""},
+      {"./pty", ""},
+      {"stdio", ""},
   };
+  const std::string forms = ": not a line: stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT or a device "
+                            "path such as /dev/ttyS0";
+  for (const char* mistyped : {"stdin", "TCP:bbs:23", "Listen:127.0.0.1:2323", "ttyS0", "STDIO"})
+    EXPECT_EQ(hw::LineSettingProblem(mistyped), mistyped + forms) << mistyped;
   for (const auto& c : cases) EXPECT_EQ(hw::LineSettingProblem(c.setting), c.problem) << c.setting;
 }
 
