@@ -30,10 +30,11 @@ std::string PeerText() {
   return peer.empty() ? "the caller's line" : peer;
 }
 
-// One line for the caller, a dated record for the sysop; the door ends without a session.
-[[noreturn]] void Refuse(const std::string& toCaller, const std::string& record) {
+// One line for the caller, one for the sysop beside the log (no record: the log's kinds are the
+// session's); the door ends without a session.
+[[noreturn]] void Refuse(const std::string& toCaller, const std::string& why) {
   SayOnCallerLine(toCaller);
-  RecordNotice("RLOGIN: " + record);
+  TellSysop("RLOGIN: " + why, SysopNews::Failure);
   Session.OutText.clear();
   Shutdown(Session.OutText);
 }

@@ -168,7 +168,7 @@ class Handover(unittest.TestCase):
             self.assertEqual(door.wait_exit(), 0)
             self.assertNotIn("ss", door.caller.screen.text().split("Selection -=>")[-1])
 
-    def test_a_hand_over_that_is_not_served_ends_with_one_line_and_a_record(self):
+    def test_a_hand_over_that_is_not_served_ends_with_one_line_to_each(self):
         cases = [
             ("a telnet client", b"\xff\xfd\x01\xff\xfb\x03hello\r\n",
              "no rlogin hand-over came", "did not begin with an rlogin hand-over"),
@@ -184,9 +184,8 @@ class Handover(unittest.TestCase):
                     self.assertIn(told, door.caller.screen.text())
                     self.assertNotIn(b"\0", door.caller.screen.raw, "no NUL answer")
                     self.assertNotIn("Cyclescope", door.caller.screen.text())
-                    log = d.error_log()
-                    self.assertEqual(len(log), 1, log)
-                    self.assertRegex(log[0], r"^RLOGIN: .*127\.0\.0\.1:\d+ .*%s on 12-24-2026"
+                    self.assertEqual(d.error_log(), [], "a refused hand-over is no record")
+                    self.assertRegex(door.stderr_text(), r"(?m)^triwaves: RLOGIN: .*127\.0\.0\.1:\d+ .*%s$"
                                      % recorded)
 
 
