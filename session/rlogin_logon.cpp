@@ -10,6 +10,7 @@
 #include "session/rlogin_boards.h"
 #include "session/session_state.h"
 #include "terminal/error_handler.h"
+#include "terminal/sysop_notices.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ std::string RloginLogon() {
   RloginHandover handover;
   TakeHandover(handover);
   const RloginBoardsFile boards = ReadRloginBoards(Session.BaseName + ".boards");
-  for (const std::string& problem : boards.problems) RecordNotice(problem);
+  for (const std::string& problem : boards.problems) TellNotice(problem);
   const RloginCallerChoice choice = ChooseRloginCaller(boards, handover.clientUser, handover.serverUser);
   // Nothing of the hand-over is told: either field may be a password.
   if (!choice.allowed)

@@ -185,10 +185,10 @@ class Handover(unittest.TestCase):
                         self.assertIn("Your board may not call this door.",
                                       door.caller.screen.text())
                         self.assertNotIn("Cyclescope", door.caller.screen.text())
-                        log = d.error_log()
-                        self.assertEqual(len(log), 1, log)
-                        self.assertRegex(log[0], r"^RLOGIN: refused a caller from 127\.0\.0\.1:\d+: "
-                                         r"no board of TRIWAVES.boards sent its password on ")
+                        self.assertEqual(d.error_log(), [], "a refused board is no record")
+                        self.assertRegex(door.stderr_text(),
+                                         r"(?m)^triwaves: RLOGIN: refused a caller from 127\.0\.0\.1:\d+: "
+                                         r"no board of TRIWAVES.boards sent its password$")
 
     def test_window_size_messages_mid_call_are_no_keys(self):
         d = self.door_dir()
