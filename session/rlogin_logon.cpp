@@ -95,12 +95,22 @@ std::string RloginShownName(const std::string& field) {
 std::string RloginLogon() {
   RloginHandover handover;
   TakeHandover(handover);
-  const RloginCallerChoice choice = ChooseRloginCaller({}, handover.clientUser, handover.serverUser);
+  const RloginBoardsFile boards = ReadRloginBoards(Session.BaseName + ".boards");
+  for (const std::string& problem : boards.problems) RecordNotice(problem);
+  const RloginCallerChoice choice = ChooseRloginCaller(boards, handover.clientUser, handover.serverUser);
+  // Nothing of the hand-over is told: either field may be a password.
+  if (!choice.allowed)
+    Refuse("Your board may not call this door.",
+           "refused a caller from " + PeerText() + ": no board of " + Session.BaseName +
+               ".boards sent its password");
+  Session.CallerBoard = RloginShownName(choice.board);
   const RloginTerminal terminal = ReadRloginTerminal(handover.terminal);
   Caller(UserName) = RloginShownName(choice.name);
   Caller(ConnectBaud) = terminal.speed.empty() ? kSpeedNotGiven : terminal.speed;
   Caller(AnsiFlag) = terminal.ansi ? "TRUE" : "FALSE";
   Caller(SecurityLevel) = "N/A";
+  // A board's own minutes stand in for DOORTIME for its callers.
+  if (!choice.minutes.empty()) Setting(DoorTime) = choice.minutes;
   Caller(MinutesLeft) = Setting(DoorTime);
   Setting(DropKind) = "RLOGIN";
   return "1";

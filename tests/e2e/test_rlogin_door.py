@@ -154,6 +154,42 @@ class Handover(unittest.TestCase):
                     door.caller.hangup()
                     self.assertEqual(door.wait_exit(), 0)
 
+    def test_listed_boards_with_a_right_and_a_wrong_password(self):
+        cases = [
+            ("password first, the tag in the name", handover(b"s3cret", b"[DPTAG]gina", b"ansi"),
+             "Gina"),
+            ("RFC 1282 order", handover(b"hank", b"s3cret", b"ansi"), "Hank"),
+            ("a wrong password", handover(b"wrong-pw", b"Ivan", b"ansi"), None),
+            ("the right password, another board's tag",
+             handover(b"s3cret", b"[OTHER]Judy", b"ansi"), None),
+        ]
+        for what, sent, name in cases:
+            with self.subTest(what):
+                d = self.door_dir()
+                d.write_lines("TRIWAVES.boards", ["; who may call", "BOARD=DPTAG s3cret 12",
+                                                  "BOARD=sync hunter2"])
+                with rlogin_door(d, sent) as door:
+                    if name:
+                        door.wait_for("Press [Enter] to continue...", where="caller")
+                        door.wait_for(name, where="console")
+                        top = door.status_rows()[0]
+                        minutes = int(re.search(r"Time left -=>\W*(\d+)", top).group(1))
+                        self.assertIn(minutes, (10, 11), "the board's own 12 minutes")
+                        door.caller.hangup()
+                    self.assertEqual(door.wait_exit(), 0)
+                    seen = (door.console.text() + door.caller.screen.text() + door.stderr_text()
+                            + "\n".join(d.error_log()))
+                    for secret in ("s3cret", "hunter2", "wrong-pw"):
+                        self.assertNotIn(secret, seen)
+                    if not name:
+                        self.assertIn("Your board may not call this door.",
+                                      door.caller.screen.text())
+                        self.assertNotIn("Cyclescope", door.caller.screen.text())
+                        log = d.error_log()
+                        self.assertEqual(len(log), 1, log)
+                        self.assertRegex(log[0], r"^RLOGIN: refused a caller from 127\.0\.0\.1:\d+: "
+                                         r"no board of TRIWAVES.boards sent its password on ")
+
     def test_window_size_messages_mid_call_are_no_keys(self):
         d = self.door_dir()
         with rlogin_door(d, handover(b"x", b"Eve", b"ansi/38400") + WINDOW_80x25) as door:
