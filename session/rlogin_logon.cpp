@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/node_lock.h"
 #include "common/plain_text.h"
 #include "driver/machine.h"
 #include "session/closing.h"
@@ -62,6 +63,20 @@ void TakeHandover(RloginHandover& handover) {
   Shutdown(Session.OutText);
 }
 
+// The lowest node free, up to the most the sysop allows; beyond it the caller is asked to try
+// again, since another caller will soon leave a node free.
+std::string TakeNode(int most) {
+  std::string error;
+  const int node = TakeLowestFreeNode(Session.BaseName + ".nodes", most, error);
+  if (node == 0)
+    Refuse("All " + std::to_string(most) + " nodes are busy: please try again later.",
+           "all " + std::to_string(most) + " nodes busy, a caller from " + PeerText() + " turned away");
+  if (node < 0)
+    Refuse("The door cannot take a node now: please try again later.",
+           "no node for a caller from " + PeerText() + " (" + error + ")");
+  return std::to_string(node);
+}
+
 bool AllDigits(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
@@ -106,6 +121,7 @@ std::string RloginLogon() {
            "refused a caller from " + PeerText() + ": no board of " + Session.BaseName +
                ".boards sent its password");
   Session.CallerBoard = RloginShownName(choice.board);
+  const std::string node = TakeNode(boards.nodes);
   const RloginTerminal terminal = ReadRloginTerminal(handover.terminal);
   Caller(UserName) = RloginShownName(choice.name);
   Caller(ConnectBaud) = terminal.speed.empty() ? kSpeedNotGiven : terminal.speed;
@@ -115,5 +131,5 @@ std::string RloginLogon() {
   if (!choice.minutes.empty()) Setting(DoorTime) = choice.minutes;
   Caller(MinutesLeft) = Setting(DoorTime);
   Setting(DropKind) = "RLOGIN";
-  return "1";
+  return node;
 }
