@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "common/node_lock.h"
 #include "common/plain_text.h"
 #include "driver/machine.h"
 #include "session/closing.h"
 #include "session/rlogin_boards.h"
 #include "session/session_state.h"
 #include "terminal/error_handler.h"
+#include "terminal/sysop_notices.h"
 
 namespace {
 
@@ -30,10 +32,11 @@ std::string PeerText() {
   return peer.empty() ? "the caller's line" : peer;
 }
 
-// One line for the caller, a dated record for the sysop; the door ends without a session.
-[[noreturn]] void Refuse(const std::string& toCaller, const std::string& record) {
+// One line for the caller, one for the sysop beside the log (no record: the log's kinds are the
+// session's); the door ends without a session.
+[[noreturn]] void Refuse(const std::string& toCaller, const std::string& why) {
   SayOnCallerLine(toCaller);
-  RecordNotice("RLOGIN: " + record);
+  TellSysop("RLOGIN: " + why, SysopNews::Failure);
   Session.OutText.clear();
   Shutdown(Session.OutText);
 }
@@ -58,6 +61,20 @@ void TakeHandover(RloginHandover& handover) {
   // Gone before it said who it is (a port scan, a client given up): no caller, nothing to tell.
   Session.OutText.clear();
   Shutdown(Session.OutText);
+}
+
+// The lowest node free, up to the most the sysop allows; beyond it the caller is asked to try
+// again, since another caller will soon leave a node free.
+std::string TakeNode(int most) {
+  std::string error;
+  const int node = TakeLowestFreeNode(Session.BaseName + ".nodes", most, error);
+  if (node == 0)
+    Refuse("All " + std::to_string(most) + " nodes are busy: please try again later.",
+           "all " + std::to_string(most) + " nodes busy, a caller from " + PeerText() + " turned away");
+  if (node < 0)
+    Refuse("The door cannot take a node now: please try again later.",
+           "no node for a caller from " + PeerText() + " (" + error + ")");
+  return std::to_string(node);
 }
 
 bool AllDigits(const std::string& text) {
@@ -96,7 +113,7 @@ std::string RloginLogon() {
   RloginHandover handover;
   TakeHandover(handover);
   const RloginBoardsFile boards = ReadRloginBoards(Session.BaseName + ".boards");
-  for (const std::string& problem : boards.problems) RecordNotice(problem);
+  for (const std::string& problem : boards.problems) TellNotice(problem);
   const RloginCallerChoice choice = ChooseRloginCaller(boards, handover.clientUser, handover.serverUser);
   // Nothing of the hand-over is told: either field may be a password.
   if (!choice.allowed)
@@ -104,6 +121,7 @@ std::string RloginLogon() {
            "refused a caller from " + PeerText() + ": no board of " + Session.BaseName +
                ".boards sent its password");
   Session.CallerBoard = RloginShownName(choice.board);
+  const std::string node = TakeNode(boards.nodes);
   const RloginTerminal terminal = ReadRloginTerminal(handover.terminal);
   Caller(UserName) = RloginShownName(choice.name);
   Caller(ConnectBaud) = terminal.speed.empty() ? kSpeedNotGiven : terminal.speed;
@@ -113,5 +131,5 @@ std::string RloginLogon() {
   if (!choice.minutes.empty()) Setting(DoorTime) = choice.minutes;
   Caller(MinutesLeft) = Setting(DoorTime);
   Setting(DropKind) = "RLOGIN";
-  return "1";
+  return node;
 }

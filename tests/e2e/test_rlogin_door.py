@@ -185,10 +185,10 @@ class Handover(unittest.TestCase):
                         self.assertIn("Your board may not call this door.",
                                       door.caller.screen.text())
                         self.assertNotIn("Cyclescope", door.caller.screen.text())
-                        log = d.error_log()
-                        self.assertEqual(len(log), 1, log)
-                        self.assertRegex(log[0], r"^RLOGIN: refused a caller from 127\.0\.0\.1:\d+: "
-                                         r"no board of TRIWAVES.boards sent its password on ")
+                        self.assertEqual(d.error_log(), [], "a refused board is no record")
+                        self.assertRegex(door.stderr_text(),
+                                         r"(?m)^triwaves: RLOGIN: refused a caller from 127\.0\.0\.1:\d+: "
+                                         r"no board of TRIWAVES.boards sent its password$")
 
     def test_window_size_messages_mid_call_are_no_keys(self):
         d = self.door_dir()
@@ -204,7 +204,7 @@ class Handover(unittest.TestCase):
             self.assertEqual(door.wait_exit(), 0)
             self.assertNotIn("ss", door.caller.screen.text().split("Selection -=>")[-1])
 
-    def test_a_hand_over_that_is_not_served_ends_with_one_line_and_a_record(self):
+    def test_a_hand_over_that_is_not_served_ends_with_one_line_to_each(self):
         cases = [
             ("a telnet client", b"\xff\xfd\x01\xff\xfb\x03hello\r\n",
              "no rlogin hand-over came", "did not begin with an rlogin hand-over"),
@@ -220,9 +220,8 @@ class Handover(unittest.TestCase):
                     self.assertIn(told, door.caller.screen.text())
                     self.assertNotIn(b"\0", door.caller.screen.raw, "no NUL answer")
                     self.assertNotIn("Cyclescope", door.caller.screen.text())
-                    log = d.error_log()
-                    self.assertEqual(len(log), 1, log)
-                    self.assertRegex(log[0], r"^RLOGIN: .*127\.0\.0\.1:\d+ .*%s on 12-24-2026"
+                    self.assertEqual(d.error_log(), [], "a refused hand-over is no record")
+                    self.assertRegex(door.stderr_text(), r"(?m)^triwaves: RLOGIN: .*127\.0\.0\.1:\d+ .*%s$"
                                      % recorded)
 
 
@@ -232,6 +231,66 @@ class Activated(unittest.TestCase):
         d = DoorDir(bbs_name="SERVER BBS", door_time=25)
         self.addCleanup(d.cleanup)
         return d
+
+    def listed(self, d):
+        """--list run by the sysop in the door directory: (node, pid, caller column) a door."""
+        out = subprocess.run([BINARY, "--list"], cwd=d.path, capture_output=True, text=True,
+                             env={"PATH": os.environ.get("PATH", "/usr/bin:/bin")},
+                             timeout=DEFAULT_TIMEOUT).stdout
+        rows = []
+        for line in out.splitlines()[1:]:
+            fields = line.split(None, 5)
+            rows.append((int(fields[0]), int(fields[1]), fields[5]))
+        return sorted(rows)
+
+    def wait_listed(self, d, count):
+        deadline = time.monotonic() + DEFAULT_TIMEOUT
+        while len(self.listed(d)) != count:
+            self.assertLess(time.monotonic(), deadline, "--list: %r" % (self.listed(d),))
+            time.sleep(0.05)  # the doors open their sockets as they reach the title
+        return self.listed(d)
+
+    def test_twenty_callers_at_once_on_twenty_nodes_and_the_next_one_told_busy(self):
+        d = self.door_dir()
+        d.write_lines("TRIWAVES.boards", ["NODES=20"])
+        doors = ActivatedDoors(self, d)
+        callers = [RloginCaller(doors.port, handover(b"pw", b"[BRD%d]caller %02d" % (i % 3, i),
+                                                     b"ansi/38400"))
+                   for i in range(1, 21)]
+        for c in callers:
+            c.wait_for("Press [Enter] to continue...")
+        rows = self.wait_listed(d, 20)
+        self.assertEqual([node for node, _, _ in rows], list(range(1, 21)))
+        self.assertEqual(sorted(caller for _, _, caller in rows),
+                         sorted("Caller %02d (BRD%d)" % (i, i % 3) for i in range(1, 21)))
+        late = RloginCaller(doors.port, handover(b"pw", b"late comer", b"ansi"))
+        late.wait_closed()
+        self.assertIn("All 20 nodes are busy: please try again later.", late.caller.screen.text())
+        self.assertRegex("\n".join(d.error_log()),
+                         r"^RLOGIN: all 20 nodes busy, a caller from 127\.0\.0\.1:\d+ turned away on ")
+        for c in callers:
+            c.close()
+        deadline = time.monotonic() + DEFAULT_TIMEOUT
+        while doors.doors():
+            self.assertLess(time.monotonic(), deadline, "the doors did not end")
+            time.sleep(0.05)  # no descriptor tells when other processes end
+
+    def test_a_killed_doors_node_is_taken_again(self):
+        d = self.door_dir()
+        d.write_lines("TRIWAVES.boards", ["NODES=2"])
+        doors = ActivatedDoors(self, d)
+        first = RloginCaller(doors.port, handover(b"", b"first", b"ansi"))
+        first.wait_for("Press [Enter] to continue...")
+        second = RloginCaller(doors.port, handover(b"", b"second", b"ansi"))
+        second.wait_for("Press [Enter] to continue...")
+        rows = self.wait_listed(d, 2)
+        self.assertEqual([(node, caller) for node, _, caller in rows], [(1, "First"), (2, "Second")])
+        os.kill(rows[0][1], signal.SIGKILL)
+        first.wait_closed()
+        third = RloginCaller(doors.port, handover(b"", b"third", b"ansi"))
+        third.wait_for("Press [Enter] to continue...")
+        rows = self.wait_listed(d, 2)
+        self.assertEqual([(node, caller) for node, _, caller in rows], [(1, "Third"), (2, "Second")])
 
     @unittest.skipUnless(RLOGIN, "no rlogin client (Debian's rsh-redone-client)")
     def test_debian_rlogin_client_reaches_the_title_and_leaves(self):
