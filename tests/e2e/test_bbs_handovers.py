@@ -99,24 +99,24 @@ def stderr_too(setup):
 
 
 # A door on the BBS's own pty: (what, file name, bytes, pty set-up, environment the BBS adds,
-# command line through a shell (WWIV's /bin/bash -c), the minutes the caller has, told the sysop)
+# command line through a shell (WWIV's /bin/bash -c), the minutes the caller has)
 ON_A_PTY = [
     ("ENiGMA½ 0.5.0-beta, io: stdio, DOOR32", "door32.sys", ENIGMA_DOOR32,
-     stderr_too(node_pty_termios), {"TERM": "xterm"}, False, 546, [NO_SOCKET]),
+     stderr_too(node_pty_termios), {"TERM": "xterm"}, False, 546),
     ("ENiGMA½ after its fix, io: stdio, DOOR32", "door32.sys", ENIGMA_DOOR32_FIXED,
-     stderr_too(node_pty_termios), {"TERM": "xterm"}, False, 546, []),
+     stderr_too(node_pty_termios), {"TERM": "xterm"}, False, 546),
     ("ENiGMA½ 0.5.0-beta, io: stdio, DOOR", "DOOR.SYS", ENIGMA_DOOR_SYS,
-     stderr_too(node_pty_termios), {"TERM": "xterm"}, False, 256, []),
+     stderr_too(node_pty_termios), {"TERM": "xterm"}, False, 256),
     ("Synchronet 3.22a, Standard I/O, DOOR32", "DOOR32.SYS", sbbs_door32(0, -1), forkpty_ttydef,
-     {"TERM": "pc3", "SBBSNODE": "/sbbs/node1/", "SBBSNNUM": "1"}, False, 40, []),
+     {"TERM": "pc3", "SBBSNODE": "/sbbs/node1/", "SBBSNNUM": "1"}, False, 40),
     ("WWIV 5.9, STDIO, DOOR32", "door32.sys", wwiv_door32(7), stderr_too(forkpty_ttydef),
-     {"TERM": "ansi"}, True, 600, []),
+     {"TERM": "ansi"}, True, 600),
 ]
 
 
 class OnTheBbsPty(unittest.TestCase):
     def test_each_package_runs_the_door_on_a_pty_of_its_own(self):
-        for what, name, content, setup, env, shell, minutes, told in ON_A_PTY:
+        for what, name, content, setup, env, shell, minutes in ON_A_PTY:
             with self.subTest(what), DoorDir(door_time=600) as d:
                 path = d.file(name)
                 with open(path, "wb") as f:
@@ -132,9 +132,8 @@ class OnTheBbsPty(unittest.TestCase):
                     door.start()
                     self.served_on_the_callers_screen(door, d, minutes)
                     log = d.error_log()
-                    self.assertEqual([r for r in log if not DROPPED.match(r)],
-                                     ["%s on 12-24-2026 at 10:00:00" % t for t in told], log)
-                    self.assertTrue(DROPPED.match(log[-1]), log)
+                    self.assertEqual(len(log), 1, log)
+                    self.assertTrue(DROPPED.match(log[0]), log)
                     self.assertNotIn(NO_SOCKET, door.caller.screen.text())
 
     def served_on_the_callers_screen(self, door, d, minutes):
@@ -202,6 +201,27 @@ class SocketsTheBbsHandsOver(unittest.TestCase):
                     door.caller.hangup()
                     self.assertEqual(door.wait_exit(), 0)
                     self.assertTrue(DROPPED.match(d.error_log()[-1]), d.error_log())
+
+
+class WhereTheSysopIsTold(unittest.TestCase):
+    def test_telnet_without_a_socket_is_said_once_beside_the_log_never_to_the_caller(self):
+        # A BBS that keeps the door's stderr for its own log reads the notice there; on the pty
+        # (as node-pty leaves stderr) it goes to the system log only.
+        for stderr_on_the_pty in (False, True):
+            with self.subTest(stderr_on_the_pty=stderr_on_the_pty), DoorDir() as d:
+                path = d.file("door32.sys")
+                with open(path, "wb") as f:
+                    f.write(ENIGMA_DOOR32)
+                setup = stderr_too(node_pty_termios) if stderr_on_the_pty else node_pty_termios
+                with Door([path], cwd=d.path, caller="stdio-pty", console=False, clock=CLOCK,
+                          env={"TRIWAVES_LINE": None}, preexec=setup) as door:
+                    door.wait_prompt(TITLE, where="caller")
+                    door.caller.hangup()
+                    self.assertEqual(door.wait_exit(), 0)
+                    said = door.stderr_text().count(NO_SOCKET)
+                    self.assertEqual(said, 0 if stderr_on_the_pty else 1, door.stderr_text())
+                    self.assertNotIn(NO_SOCKET.encode(), door.caller.screen.raw)
+                    self.assertFalse(any(NO_SOCKET in r for r in d.error_log()), "no record")
 
 
 class TheSysopAtTheShell(unittest.TestCase):
