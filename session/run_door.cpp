@@ -12,6 +12,7 @@
 #include "session/session_state.h"
 #include "terminal/colour_output.h"
 #include "terminal/error_handler.h"
+#include "terminal/sysop_notices.h"
 #include "terminal/hot_keys.h"
 
 namespace {
@@ -26,7 +27,7 @@ void CheckInstructions() {
   const std::string notice = LastFileFailure() + ": the I menu item will end the call";
   NewLine("");
   NewLine(std::string(notice));
-  RecordNotice(notice);
+  TellNotice(notice);
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ void RunDoor(const std::string& commandLine) {
   if (Session.RloginCaller) SpeakRloginOnCallerLine();
   // A console setting refused: the door goes on headless, and the caller is still served.
   const std::string refused = StartMachine(Session.LocalOnly == 1, Session.Title);
-  if (!refused.empty()) RecordNotice(refused);
+  if (!refused.empty()) TellNotice(refused);
   CheckInstructions();
   ReadConfig();
   ArmHotKeys(Session.LocalOnly != 1);
