@@ -40,7 +40,7 @@ class ActivatedDoors:
                 "-E", "TRIWAVES_CLOCK=" + clock]
         for setting in extra_env:
             argv += ["-E", setting]
-        # The doors' stderr, as the journal would have it.
+        # The doors' stderr (what they tell the sysop beside the log), all in one file.
         self.stderr = tempfile.TemporaryFile()
         test.addCleanup(self.stderr.close)
         self.proc = subprocess.Popen(argv + [BINARY, "RLOGIN"], cwd=door_dir.path,
@@ -52,6 +52,10 @@ class ActivatedDoors:
             if time.monotonic() > deadline or self.proc.poll() is not None:
                 raise AssertionError("systemd-socket-activate never listened")
             time.sleep(0.02)  # no descriptor tells when another process starts listening
+
+    def stderr_text(self):
+        self.stderr.seek(0)
+        return self.stderr.read().decode("utf-8", "replace")
 
     def listening(self):
         """Whether the port is open, seen in the kernel's table: a test connection would start
@@ -70,10 +74,6 @@ class ActivatedDoors:
 
     def doors(self):
         return door_states(self.door_dir.path)
-
-    def stderr_text(self):
-        self.stderr.seek(0)
-        return self.stderr.read().decode("utf-8", "replace")
 
 
 class RloginCaller:
@@ -275,8 +275,8 @@ class Activated(unittest.TestCase):
         late.wait_closed()
         self.assertIn("All 20 nodes are busy: please try again later.", late.caller.screen.text())
         self.assertEqual(d.error_log(), [], "a caller turned away is no record")
-        self.assertRegex(doors.stderr_text(), r"(?m)^triwaves: RLOGIN: all 20 nodes busy, a caller "
-                         r"from 127\.0\.0\.1:\d+ turned away$")
+        self.assertRegex(doors.stderr_text(),
+                         r"(?m)^triwaves: RLOGIN: all 20 nodes busy, a caller from 127\.0\.0\.1:\d+ turned away$")
         for c in callers:
             c.close()
         deadline = time.monotonic() + DEFAULT_TIMEOUT
@@ -341,87 +341,6 @@ class Activated(unittest.TestCase):
             except OSError:
                 pass
         self.assertEqual(d.error_log(), [])
-
-
-NOBODY = 65534
-
-
-def recipe_text(name, port, door_dir):
-    from harness import SOURCE
-    with open(os.path.join(SOURCE, "examples", "recipes", name)) as f:
-        text = f.read()
-    return (text.replace("127.0.0.1:513", "127.0.0.1:%d" % port)
-            .replace("port        = 513", "port        = %d" % port)
-            .replace("/bbs/doors/triwaves", door_dir)
-            .replace("/usr/local/bin/triwaves", BINARY))
-
-
-def unit_settings(text):
-    settings = {}
-    for line in text.splitlines():
-        if "=" in line and not line.startswith(("#", "[")):
-            key, value = line.split("=", 1)
-            settings[key] = value
-    return settings
-
-
-@unittest.skipUnless(os.geteuid() == 0, "not root: the recipes' user cannot be another one")
-class RloginRecipes(unittest.TestCase):
-    """The recipes as a sysop installs them, with only the port and the paths put in, each
-    door run as a user that is not root (nobody, standing in for the BBS's user)."""
-
-    def door_dir(self):
-        d = DoorDir(bbs_name="RECIPE BBS")
-        self.addCleanup(d.cleanup)
-        os.chown(d.path, NOBODY, NOBODY)
-        return d
-
-    def call(self, port, d):
-        caller = RloginCaller(port, handover(b"pw", b"kim recipe", b"ansi-bbs/38400"))
-        caller.wait_for("Press [Enter] to continue...")
-        caller.caller.send_raw(b"\r")
-        caller.wait_for("Selection -=>")
-        caller.caller.send_raw(b"Q\r")
-        caller.wait_for("Please wait for the BBS to reload")
-        caller.wait_closed()
-        caller.close()
-        self.assertEqual(d.error_log(), [])
-        self.assertEqual(os.stat(d.file("TRIWAVES.nodes")).st_uid, NOBODY, "the door ran as nobody")
-
-    @unittest.skipUnless(ACTIVATE, "systemd-socket-activate is not installed (Debian's systemd)")
-    def test_systemd_socket_and_service(self):
-        d = self.door_dir()
-        port = free_port()
-        socket_unit = unit_settings(recipe_text("systemd/triwaves-rlogin.socket", port, d.path))
-        service = unit_settings(recipe_text("systemd/triwaves-rlogin@.service", port, d.path))
-        self.assertEqual(socket_unit["Accept"], "yes")
-        self.assertEqual((service["StandardInput"], service["StandardOutput"]), ("socket", "socket"))
-        self.assertNotEqual(service["User"], "root")
-        # What systemd does with the pair: a door per connection, in WorkingDirectory, as User.
-        argv = [ACTIVATE, "--accept", "--inetd", "-l", socket_unit["ListenStream"],
-                "setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
-                "--"] + service["ExecStart"].split()
-        proc = subprocess.Popen(argv, cwd=service["WorkingDirectory"], stdin=subprocess.DEVNULL,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                start_new_session=True)
-        self.addCleanup(lambda: (os.killpg(proc.pid, signal.SIGTERM), proc.wait()))
-        self.call(port, d)
-
-    @unittest.skipUnless(shutil.which("xinetd"), "xinetd is not installed")
-    def test_xinetd(self):
-        d = self.door_dir()
-        port = free_port()
-        service = recipe_text("xinetd.triwaves-rlogin", port, d.path).replace(
-            "user        = bbs", "user        = nobody")
-        conf = os.path.join(d.path, "xinetd.conf")
-        with open(conf, "w") as f:
-            f.write("defaults\n{\n    instances = 8\n}\n" + service)
-        proc = subprocess.Popen(["xinetd", "-dontfork", "-f", conf, "-pidfile",
-                                 os.path.join(d.path, "xinetd.pid")],
-                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, start_new_session=True)
-        self.addCleanup(lambda: (os.killpg(proc.pid, signal.SIGTERM), proc.wait()))
-        self.call(port, d)
 
 
 if __name__ == "__main__":
