@@ -96,7 +96,8 @@ PortArguments RemotePort() {
   args.flow = 3;  // XON/XOFF and RTS/CTS
   ShowWaitForCaller();
   Guarded([&] {
-    const int error = ConnectCallerLine(args.port, Session.LineHint, args.irq, Session.LineHintRaw);
+    const int error = ConnectCallerLine(args.port, Session.LineHint, args.irq, FlowUsesRtsCts(args.flow),
+                                        Session.LineHintRaw);
     Session.FailureCause = error != 0 ? CallerLineFailure() : "";
     return error;
   });

@@ -26,6 +26,12 @@ int ConnectLine(int comNumber, const std::string& hint, bool hintRaw = false);
 // stdin is a socket, or a terminal whose session this process's group leads: a program handed
 // stdin/stdout over, since a shell gives each job a process group of its own.
 bool StdioHandedOverByProgram();
+// Whether the modem on COM port comNumber is cabled for hardware flow, as the driver's flow mode
+// asks: the line then honours CTS itself (a serial device checks it before every byte, and
+// nothing is written to the device while it is off), for every wire plugged in there. The
+// driver's own CTS check covers only the byte it writes; the bytes the wire and the kernel hold
+// after it would otherwise still go to a modem that has dropped CTS.
+void CableCtsFlow(int comNumber, bool on);
 
 // The caller's terminal on COM port comNumber, while TRIWAVES_CHARSET=auto leaves its character
 // set to be found: whether it still is, the wait for its answer to a cursor position request
