@@ -41,9 +41,14 @@ void RunDoor(const std::string& commandLine) {
   Setting(ConfigPath) = Session.BaseName + ".cfg";
   // LOCAL counts only at the start: C:\LOCAL\DOOR.SYS is a drop-file path.
   if (Setting(DropPath).empty() || Setting(DropPath).rfind("LOCAL", 0) == 0) Session.LocalOnly = 1;
-  // A console setting refused: the door goes on headless, and the caller is still served.
-  const std::string refused = StartMachine(Session.LocalOnly == 1, Session.Title);
-  if (!refused.empty()) RecordNotice(refused);
+  // A console setting refused: the door goes on headless, and the caller is still served. Or a
+  // console shared with a shell: the sysop is warned on it as well.
+  const std::string consoleNotice = StartMachine(Session.LocalOnly == 1, Session.Title);
+  if (!consoleNotice.empty()) {
+    NewLine("");
+    NewLine(std::string(consoleNotice));
+    RecordNotice(consoleNotice);
+  }
   CheckInstructions();
   ReadConfig();
   ArmHotKeys(Session.LocalOnly != 1);
