@@ -19,6 +19,25 @@ int ConnectCallerLine(int comNumber, const std::string& hint, int irq = 0);
 // in its place (the caller's terminal is then to be asked again); false once the caller is the
 // one on the line.
 bool TakeNextCallerIfNoneYet();
+// A caller handed over by rlogin (RLOGIN on the command line): the caller's line, once
+// connected, speaks rlogin; the client's hand-over comes first, and nothing of it is a key.
+void SpeakRloginOnCallerLine();
+enum class HandoverEnd {
+  Complete,   // the three fields are known, and the client has had its answer
+  Malformed,  // not an rlogin client: the first byte was no NUL
+  TooLong,    // no end of it within the longest hand-over taken
+  Stalled,    // not complete within the time given
+  HungUp,     // the client went away first
+};
+struct RloginHandover {
+  std::string clientUser, serverUser, terminal;  // as sent, any bytes but NUL
+};
+// Waits (sleeping, on the door's clock) at most `seconds` for the hand-over on the caller's line.
+HandoverEnd AwaitRloginHandover(double seconds, RloginHandover& handover);
+// One line of plain text to a caller the door will not serve, before any port is opened.
+void SayOnCallerLine(const std::string& text);
+// The caller's network address ("192.0.2.7:50123"), or "" when the line is no network socket.
+std::string CallerPeerName();
 void ShowConsoleOnStdio();
 // A notice before any caller is served (a missing drop file) shows on a terminal on stdin/stdout.
 void ShowConsoleForNotice();

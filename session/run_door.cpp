@@ -8,6 +8,7 @@
 #include "common/text_file.h"
 #include "driver/machine.h"
 #include "session/config_file.h"
+#include "session/rlogin_logon.h"
 #include "session/session_state.h"
 #include "terminal/colour_output.h"
 #include "terminal/error_handler.h"
@@ -41,6 +42,8 @@ void RunDoor(const std::string& commandLine) {
   Setting(ConfigPath) = Session.BaseName + ".cfg";
   // LOCAL counts only at the start: C:\LOCAL\DOOR.SYS is a drop-file path.
   if (Setting(DropPath).empty() || Setting(DropPath).rfind("LOCAL", 0) == 0) Session.LocalOnly = 1;
+  Session.RloginCaller = RloginCommandLine(Setting(DropPath));
+  if (Session.RloginCaller) SpeakRloginOnCallerLine();
   // A console setting refused: the door goes on headless, and the caller is still served. Or a
   // console shared with a shell: the sysop is warned on it as well.
   const std::string consoleNotice = StartMachine(Session.LocalOnly == 1, Session.Title);

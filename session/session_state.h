@@ -72,6 +72,8 @@ struct SessionState {
   std::string FailureCause;       // the failing operation's cause in words, for the sysop; ErrorHandler shows it
   std::string ConfigProblem;      // why the configuration made a remote start local, for the record; ReadConfig
   std::string DropPathAsGiven;    // the command line trimmed but not upper-cased: the drop file is opened by it; start-up
+  bool RloginCaller = false;      // RLOGIN on the command line: the hand-over says who calls; start-up
+  std::string CallerBoard;        // the board an rlogin caller comes from ("" when unknown); RloginLogon
   // The caller's terminal's background as the SGR number that set it (0 its own, 44 blue): the
   // one it paints with now, and the one the door's colours give its next text; colour output.
   int CallerBackground = 0;

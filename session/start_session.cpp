@@ -14,6 +14,7 @@
 #include "session/caller_charset.h"
 #include "session/drop_files.h"
 #include "session/local_logon.h"
+#include "session/rlogin_logon.h"
 #include "session/session_state.h"
 #include "session/sysop_reach.h"
 #include "terminal/error_handler.h"
@@ -99,6 +100,11 @@ void StartSession(float& localOnly) {
   std::string node;
   if (localOnly == 1) {
     LocalLogon();
+  } else if (Session.RloginCaller) {
+    args = RemotePort();  // the socket on stdin/stdout, speaking rlogin
+    node = RloginLogon();
+    Caller(PortRate) = Caller(ConnectBaud);
+    args.rate = RateOf(Caller(PortRate));
   } else {
     ReadDropLines();
     node = DropFileNode();

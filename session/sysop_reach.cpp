@@ -16,7 +16,8 @@ constexpr int kDoor32NodeLine = 11;
 
 // Minutes left as the status line shows them.
 DoorFacts SessionFacts() {
-  return {Caller(UserName), static_cast<long>(std::floor((Session.EndTime - ClockSeconds()) / 60))};
+  return {Caller(UserName), static_cast<long>(std::floor((Session.EndTime - ClockSeconds()) / 60)),
+          Session.CallerBoard};
 }
 
 }  // namespace

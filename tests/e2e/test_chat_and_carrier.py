@@ -120,7 +120,8 @@ class ChatTest(unittest.TestCase):
 
 
 class ChatBurstTest(unittest.TestCase):
-    TEXT = "caf\u00e9 ol\u00e9, \u00e7a va?"
+    # Two- and three-byte characters in UTF-8: accents, "\u2265", shades, box drawing.
+    TEXT = "caf\u00e9 ol\u00e9, \u00e7a va? \u2265\u00bd \u2591\u2592\u2593 \u250c\u2500\u253c\u2524\u256c"
 
     def assert_line_on_both_screens(self, door, text):
         for where in ("console", "caller"):

@@ -33,6 +33,7 @@ struct RunningDoor {
   long secondsIn = 0;
   bool attached = false;
   std::string caller;  // UTF-8
+  std::string board;   // UTF-8; "" for a BBS's own caller
   std::string path;
 };
 
@@ -100,7 +101,11 @@ bool ReadListLine(const std::string& line, RunningDoor& door) {
   door.minutesLeft = std::strtol(fields[2].c_str(), &end, 10);
   door.secondsIn = std::strtol(fields[3].c_str(), &end, 10);
   door.attached = fields[4] == "1";
-  door.caller = Utf8Name(line.substr(start, line.size() - 1 - start));
+  // The name, then the board after a tab (neither can hold one).
+  const std::string rest = line.substr(start, line.size() - 1 - start);
+  const std::size_t tab = rest.find(kFieldSeparator);
+  door.caller = Utf8Name(rest.substr(0, tab));
+  door.board = tab == std::string::npos ? "" : Utf8Name(rest.substr(tab + 1));
   return door.pid > 0;
 }
 
@@ -149,7 +154,7 @@ std::string Table(const std::vector<RunningDoor>& doors) {
     char line[128];
     std::snprintf(line, sizeof line, "%-5s %-8ld %4ldm  %7s  %-8s  ", door.node.c_str(), door.pid,
                   door.minutesLeft, Clock(door.secondsIn).c_str(), door.attached ? "attached" : "headless");
-    text += line + door.caller + "\n";
+    text += line + door.caller + (door.board.empty() ? "" : " (" + door.board + ")") + "\n";
   }
   return text;
 }

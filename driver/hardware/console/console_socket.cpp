@@ -79,7 +79,8 @@ std::string ListLine() {
   const char tab = kFieldSeparator;
   return gSocket.node + tab + std::to_string(getpid()) + tab + std::to_string(facts.minutesLeft) + tab +
          std::to_string(static_cast<long>(MonotonicSeconds() - gSocket.openedAt)) + tab +
-         (ConsoleTtyAttached() ? "1" : "0") + tab + PrintableName(facts.callerName) + "\n";
+         (ConsoleTtyAttached() ? "1" : "0") + tab + PrintableName(facts.callerName) + tab +
+         PrintableName(facts.board) + "\n";
 }
 
 void EndConsoleConnection(const char* farewell) {
