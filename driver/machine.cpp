@@ -60,10 +60,13 @@ void SayOnCallerLine(const std::string& text) { hw::SayOnLine(gCallerCom, text);
 std::string CallerPeerName() { return hw::LinePeerName(gCallerCom); }
 void ShowConsoleOnStdio() { hw::AttachStdioConsole(); }
 void ShowConsoleForNotice() { hw::AttachStdioTtyConsole(); }
-void TellSysop(const std::string& text) { hw::TellSysopOnStderr(text); }
+void TellSysop(const std::string& text, SysopNews kind) {
+  hw::TellSysopOnStderr(text);
+  hw::RecordInSystemLog(text, kind == SysopNews::Failure ? hw::LogPriority::Error : hw::LogPriority::Warning);
+}
 void KeepRecordElsewhere(const std::string& record) {
   hw::TellSysopOnStderr(record);
-  hw::RecordInSystemLog(record);
+  hw::RecordInSystemLog(record, hw::LogPriority::Error);
 }
 std::string CallerLineSetting(const std::string& hint) { return hw::LineSetting(hint); }
 std::string CallerLineFailure() { return hw::LineFailure(); }

@@ -41,9 +41,12 @@ std::string CallerPeerName();
 void ShowConsoleOnStdio();
 // A notice before any caller is served (a missing drop file) shows on a terminal on stdin/stdout.
 void ShowConsoleForNotice();
-// One line to stderr when stderr is neither the caller's line nor the console.
-void TellSysop(const std::string& text);
-// An error-log record TRIWAVES.ERR could not take: to stderr (as TellSysop) and the system log.
+// Words for the sysop beside TRIWAVES.ERR: one line to stderr when stderr is neither the caller's
+// line nor the console, and the same to the system log (syslog(3) as "triwaves"; a failure the
+// door ends on at LOG_ERR, a notice it goes on after at LOG_WARNING).
+enum class SysopNews { Notice, Failure };
+void TellSysop(const std::string& text, SysopNews kind = SysopNews::Notice);
+// An error-log record TRIWAVES.ERR could not take: to stderr and the system log (LOG_ERR).
 void KeepRecordElsewhere(const std::string& record);
 // The line setting the caller's line is opened from ("listen:127.0.0.1:2323"), and why the last
 // try failed, in words.

@@ -11,6 +11,7 @@
 #include "session/rlogin_boards.h"
 #include "session/session_state.h"
 #include "terminal/error_handler.h"
+#include "terminal/sysop_notices.h"
 
 namespace {
 
@@ -31,10 +32,11 @@ std::string PeerText() {
   return peer.empty() ? "the caller's line" : peer;
 }
 
-// One line for the caller, a dated record for the sysop; the door ends without a session.
-[[noreturn]] void Refuse(const std::string& toCaller, const std::string& record) {
+// One line for the caller, one for the sysop beside the log (no record: the log's kinds are the
+// session's); the door ends without a session.
+[[noreturn]] void Refuse(const std::string& toCaller, const std::string& why) {
   SayOnCallerLine(toCaller);
-  RecordNotice("RLOGIN: " + record);
+  TellSysop("RLOGIN: " + why, SysopNews::Failure);
   Session.OutText.clear();
   Shutdown(Session.OutText);
 }
@@ -111,7 +113,7 @@ std::string RloginLogon() {
   RloginHandover handover;
   TakeHandover(handover);
   const RloginBoardsFile boards = ReadRloginBoards(Session.BaseName + ".boards");
-  for (const std::string& problem : boards.problems) RecordNotice(problem);
+  for (const std::string& problem : boards.problems) TellNotice(problem);
   const RloginCallerChoice choice = ChooseRloginCaller(boards, handover.clientUser, handover.serverUser);
   // Nothing of the hand-over is told: either field may be a password.
   if (!choice.allowed)

@@ -12,6 +12,7 @@
 #include "session/session_state.h"
 #include "terminal/colour_output.h"
 #include "terminal/error_handler.h"
+#include "terminal/sysop_notices.h"
 #include "terminal/hot_keys.h"
 
 namespace {
@@ -26,7 +27,7 @@ void CheckInstructions() {
   const std::string notice = LastFileFailure() + ": the I menu item will end the call";
   NewLine("");
   NewLine(std::string(notice));
-  RecordNotice(notice);
+  TellNotice(notice);
 }
 
 }  // namespace
@@ -50,7 +51,7 @@ void RunDoor(const std::string& commandLine) {
   if (!consoleNotice.empty()) {
     NewLine("");
     NewLine(std::string(consoleNotice));
-    RecordNotice(consoleNotice);
+    TellNotice(consoleNotice);
   }
   CheckInstructions();
   ReadConfig();

@@ -18,6 +18,7 @@
 #include "session/session_state.h"
 #include "session/sysop_reach.h"
 #include "terminal/error_handler.h"
+#include "terminal/sysop_notices.h"
 #include "terminal/hot_keys.h"
 #include "terminal/colour_output.h"
 #include "terminal/line_input.h"
@@ -48,7 +49,7 @@ int ServedIrq(int port, float configured) {
                              std::to_string(StandardIrq(port));
   NewLine("");
   NewLine(std::string(notice));
-  RecordNotice(notice);
+  TellNotice(notice);
   return 0;
 }
 

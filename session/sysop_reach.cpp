@@ -7,7 +7,7 @@
 #include "driver/door_clock.h"
 #include "driver/sysop_socket.h"
 #include "session/session_state.h"
-#include "terminal/error_handler.h"
+#include "terminal/sysop_notices.h"
 
 namespace {
 
@@ -35,5 +35,5 @@ std::string DropFileNode() {
 
 void OfferSysopReach(const std::string& node) {
   const std::string refused = OfferSysopSocket(node, SessionFacts);
-  if (!refused.empty()) RecordNotice(refused);
+  if (!refused.empty()) TellNotice(refused);
 }

@@ -129,8 +129,7 @@ class ATerminalNamedForTheConsole(unittest.TestCase):
                               "there go to both (start `sleep infinity` in it first)" % name)
                     self.assertEqual(door.stderr_text().count(notice), 1 if warned else 0,
                                      door.stderr_text())
-                    self.assertEqual(len([r for r in d.error_log() if notice in r]),
-                                     1 if warned else 0, d.error_log())
+                    self.assertEqual(d.error_log(), [], "a notice is no record of the log")
                     self.assertFalse(door.caller.screen.contains("TRIWAVES_CONSOLE"))
 
     @staticmethod

@@ -185,10 +185,10 @@ class Handover(unittest.TestCase):
                         self.assertIn("Your board may not call this door.",
                                       door.caller.screen.text())
                         self.assertNotIn("Cyclescope", door.caller.screen.text())
-                        log = d.error_log()
-                        self.assertEqual(len(log), 1, log)
-                        self.assertRegex(log[0], r"^RLOGIN: refused a caller from 127\.0\.0\.1:\d+: "
-                                         r"no board of TRIWAVES.boards sent its password on ")
+                        self.assertEqual(d.error_log(), [], "a refused board is no record")
+                        self.assertRegex(door.stderr_text(),
+                                         r"(?m)^triwaves: RLOGIN: refused a caller from 127\.0\.0\.1:\d+: "
+                                         r"no board of TRIWAVES.boards sent its password$")
 
     def test_window_size_messages_mid_call_are_no_keys(self):
         d = self.door_dir()
@@ -204,7 +204,7 @@ class Handover(unittest.TestCase):
             self.assertEqual(door.wait_exit(), 0)
             self.assertNotIn("ss", door.caller.screen.text().split("Selection -=>")[-1])
 
-    def test_a_hand_over_that_is_not_served_ends_with_one_line_and_a_record(self):
+    def test_a_hand_over_that_is_not_served_ends_with_one_line_to_each(self):
         cases = [
             ("a telnet client", b"\xff\xfd\x01\xff\xfb\x03hello\r\n",
              "no rlogin hand-over came", "did not begin with an rlogin hand-over"),
@@ -220,9 +220,8 @@ class Handover(unittest.TestCase):
                     self.assertIn(told, door.caller.screen.text())
                     self.assertNotIn(b"\0", door.caller.screen.raw, "no NUL answer")
                     self.assertNotIn("Cyclescope", door.caller.screen.text())
-                    log = d.error_log()
-                    self.assertEqual(len(log), 1, log)
-                    self.assertRegex(log[0], r"^RLOGIN: .*127\.0\.0\.1:\d+ .*%s on 12-24-2026"
+                    self.assertEqual(d.error_log(), [], "a refused hand-over is no record")
+                    self.assertRegex(door.stderr_text(), r"(?m)^triwaves: RLOGIN: .*127\.0\.0\.1:\d+ .*%s$"
                                      % recorded)
 
 
