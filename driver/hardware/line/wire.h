@@ -102,7 +102,7 @@ class Wire {
   ModemInputs Modem() const { return modem_; }
   bool RefreshModemLines();  // true when a line changed
   void SetModemOutputs(bool dtr, bool rts);
-  // The UART's autoflow bit: while CTS is off the wire writes nothing, and the device itself is
+  // Hardware flow on the cable: while CTS is off the wire writes nothing, and the device itself is
   // told to check CTS before every byte.
   void HonourCts(bool on);
   void SetLineSettings(std::uint16_t divisor, std::uint8_t lcr) { transport_->SetLineSettings(divisor, lcr); }
