@@ -84,6 +84,8 @@ std::string UsageText(const std::string& program) {
          "  TRIWAVES.cfg      the configuration (created empty when missing); only read\n"
          "  TRIWAVES.INS      the instructions the I menu item shows\n"
          "  TRIWAVES.ERR      one line appended per fatal error, lost carrier or notice\n"
+         "  TRIWAVES.boards   RLOGIN: the boards that may call (BOARD=NAME PASSWORD\n"
+         "                    [MINUTES]) and NODES=N; without it any board, 100 at once\n"
          "  TRIWAVES.run/     the sockets of doors without a console, unless\n"
          "                    XDG_RUNTIME_DIR is set (then $XDG_RUNTIME_DIR/triwaves/)\n"
          "\n"
