@@ -8,7 +8,8 @@
 // else: a pipe or a file that took one of their numbers would be read or written as them.
 void ReserveStandardDescriptors();
 // The title names the door in the record a crash leaves in the error log.
-// Returns a notice for the log when the console setting was refused, else nothing.
+// Returns a notice for the log when the console setting was refused or the console is shared
+// with a shell, else nothing.
 std::string StartMachine(bool localStart, const std::string& title);
 // Cables COM port comNumber to the caller's transport, its card jumpered to irq (0: the usual
 // line), the line honouring CTS itself when the port is to be opened with RTS/CTS flow. hintRaw:

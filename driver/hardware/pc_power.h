@@ -16,7 +16,8 @@ struct MachineSetup {
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed.
 void ReserveStandardDescriptors();
 
-// Returns why TRIWAVES_CONSOLE was refused (it names no terminal), or nothing.
+// Returns why TRIWAVES_CONSOLE was refused (it names no terminal), or that another program (a
+// shell) has that terminal's foreground; or nothing.
 std::string PowerOn(const MachineSetup& setup);
 
 // Plugs a transport into COM port `comNumber` (1..4): TRIWAVES_LINE when set, else `hint` (for

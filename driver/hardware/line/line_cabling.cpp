@@ -214,6 +214,12 @@ bool LinesCabled() {
 
 int LineDescriptorNamed() { return LineDescriptorOf(LineSetting("")); }
 
+bool LineStillThere() {
+  for (auto& wire : gWires)
+    if (wire && wire->StillThere()) return true;
+  return false;
+}
+
 void CarrierHangup() {
   for (auto& wire : gWires)
     if (wire) wire->HangUp();
