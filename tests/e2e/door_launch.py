@@ -1,6 +1,7 @@
 """Starting the real door as a BBS would, with a sysop's console pty and a caller on any
 transport, and the temporary door directory with the drop files a BBS writes."""
 
+import atexit
 import errno
 import fcntl
 import os
@@ -21,6 +22,14 @@ from screen import Screen
 SOURCE = os.environ.get("TRIWAVES_SOURCE") or os.path.abspath(
     os.path.join(os.path.dirname(__file__), "..", ".."))
 BINARY = os.path.abspath(os.environ.get("TRIWAVES_BIN") or os.path.join(SOURCE, "build", "triwaves"))
+
+
+# The doors' register of this test run: a folder of its own (sticky and open to all, as /tmp
+# is, for doors of other users), so that test files run side by side never list each other's
+# doors.
+REGISTER_TMPDIR = tempfile.mkdtemp(prefix="triwaves-register-")
+os.chmod(REGISTER_TMPDIR, 0o1777)
+atexit.register(shutil.rmtree, REGISTER_TMPDIR, True)
 
 
 def _set_winsize(fd, columns, lines):
@@ -94,7 +103,7 @@ class Door:
     @staticmethod
     def _base_env():
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": os.environ.get("HOME", "/"),
-               "LANG": "C.UTF-8", "TERM": "xterm-256color"}
+               "LANG": "C.UTF-8", "TERM": "xterm-256color", "TRIWAVES_TMPDIR": REGISTER_TMPDIR}
         for k in ("TZ", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if k in os.environ:
                 env[k] = os.environ[k]

@@ -142,6 +142,7 @@ void UnplugConsoleTty() {
 }
 
 bool ConsoleTtyAttached() { return gTty.inputFd >= 0; }
+bool ConsoleTtyPluggedIn() { return gTty.unplugged != nullptr; }
 
 bool ConsoleTtyHungUp() {
   if (gTty.inputFd < 0 || !gTty.inputIsTty) return false;
