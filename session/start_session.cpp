@@ -107,6 +107,7 @@ void StartSession(float& localOnly) {
       localOnly = 1;
       ShowConsoleOnStdio();  // the BBS's local user sits on stdin/stdout
     } else {
+      OfferSysopReach(node);  // a listen: door waiting for its caller is listed too
       args = RemotePort();
     }
   }
@@ -120,7 +121,6 @@ void StartSession(float& localOnly) {
   while (localOnly != 1 && TakeNextCallerIfNoneYet()) DetectCallerCharset();
   SetEndTime();
   DrawStatusLine(Session.OutText);
-  if (localOnly != 1) OfferSysopReach(node);
 }
 
 void SetEndTime() {

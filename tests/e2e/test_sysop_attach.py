@@ -200,6 +200,17 @@ class HeadlessDoor:
         return self.door.wait_for_bytes(b"Do Another (y/N)", start=len(self.caller.screen.raw))
 
 
+def left_behind(door_dir, pid):
+    """What a door of process `pid` leaves: the entries of its socket folder (which goes with
+    the last door) and its entry in the register."""
+    folder = os.path.join(door_dir, FOLDER)
+    register = os.path.join(REGISTER_TMPDIR, "triwaves-%d" % os.geteuid())
+    entries = os.listdir(folder) if os.path.isdir(folder) else []
+    if os.path.isdir(register):
+        entries += [name for name in os.listdir(register) if ".%d.sock" % pid in name]
+    return entries
+
+
 def holds_terminal(pid, terminal_fd):
     """Whether process `pid` has a descriptor of the terminal that `terminal_fd` is one of."""
     device = os.fstat(terminal_fd).st_rdev
@@ -445,8 +456,7 @@ class TheDoorEnds(unittest.TestCase):
                 self.assertEqual(a.wait_exit(), 0)
                 a.wait_for("Returning to")
                 self.assertTrue(a.restored(), "the terminal's modes restored")
-                self.assertEqual(os.listdir(os.path.join(h.dir.path, FOLDER)), [],
-                                 "the socket removed")
+                self.assertEqual(left_behind(h.dir.path, h.door.pid), [], "the socket removed")
 
     def test_every_other_way_out_removes_the_socket(self):
         ways = [
@@ -458,10 +468,10 @@ class TheDoorEnds(unittest.TestCase):
         for name, way_out in ways:
             with self.subTest(name):
                 h = HeadlessDoor(self)
-                self.assertEqual(len(os.listdir(os.path.join(h.dir.path, FOLDER))), 1)
+                self.assertEqual(len(left_behind(h.dir.path, h.door.pid)), 2)
                 way_out(h)
                 h.door.wait_exit()
-                self.assertEqual(os.listdir(os.path.join(h.dir.path, FOLDER)), [])
+                self.assertEqual(left_behind(h.dir.path, h.door.pid), [])
 
     def test_a_door_killed_leaves_a_socket_the_next_door_on_the_node_removes(self):
         with DoorDir() as d:

@@ -53,6 +53,7 @@ struct ConsoleSocket {
   int registerFd = -1;  // the user's register, where the door is entered
   bool offered = false;  // a caller's session: the socket opens whenever the door is headless
   std::string node;
+  std::string folder;  // the socket's, as the door names it
   DoorFactsReader facts = nullptr;
   double openedAt = 0;
   std::array<Request, 4> requests;
@@ -352,6 +353,7 @@ std::string OpenConsoleSocket(const std::string& node, DoorFactsReader facts) {
 std::string OfferConsoleSocketWhenHeadless() {
   if (!gSocket.offered || gSocket.listenFd >= 0) return "";
   const std::string folder = DoorSocketFolder();
+  gSocket.folder = folder;
   std::string why;
   if (gSocket.folderFd < 0) gSocket.folderFd = MakePrivateFolder(folder, why);
   if (gSocket.folderFd < 0) return "no sysop socket: " + why;
@@ -363,7 +365,13 @@ std::string OfferConsoleSocketWhenHeadless() {
   gCrashFolderFd = gSocket.folderFd;
   static bool registered = false;
   if (!registered) registered = std::atexit(RemoveAtExit) == 0;
-  if (!Listen(gSocket.folderFd, folder, why)) return "no sysop socket: " + why;
+  if (!Listen(gSocket.folderFd, folder, why)) {
+    // The last door of the folder removed it just now: one more try in a new one.
+    close(gSocket.folderFd);
+    gSocket.folderFd = MakePrivateFolder(folder, why);
+    gCrashFolderFd = gSocket.folderFd;
+    if (gSocket.folderFd < 0 || !Listen(gSocket.folderFd, folder, why)) return "no sysop socket: " + why;
+  }
   // Found from any folder through the register; a door that cannot be entered there is still
   // found from its own folder.
   if (gSocket.registerFd < 0) gSocket.registerFd = OpenOwnRegister(why);
@@ -386,6 +394,8 @@ void CloseConsoleSocket() {
   gCrashRegisterFd = -1;
   if (gSocket.folderFd >= 0) close(gSocket.folderFd);
   if (gSocket.registerFd >= 0) close(gSocket.registerFd);
+  // The folder is there while doors run: the last one leaves none behind.
+  if (!gSocket.folder.empty()) rmdir(gSocket.folder.c_str());
   gSocket = ConsoleSocket{};
 }
 
