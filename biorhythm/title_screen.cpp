@@ -8,6 +8,7 @@
 #include "driver/door_clock.h"
 #include "terminal/colour_output.h"
 #include "terminal/line_input.h"
+#include "terminal/sysop_notices.h"
 #include "session/session_state.h"
 
 namespace {
@@ -72,5 +73,6 @@ void TitleScreen() {
   for (int i = 0; i < 3; ++i) NewLine("");
   PrintBrightWhite(std::string(25, ' '));
   PressEnterPrompt(Session.OutText);
+  ShowNoticesUnderTitle();
   LineInput();  // any answer goes on to the menu
 }

@@ -15,11 +15,11 @@ function(triwaves_gzip source output)
     COMMAND sh -c "\"$1\" -9n -c \"$2\" > \"$3\"" sh ${TRIWAVES_GZIP} ${source} ${output}
     DEPENDS ${source} VERBATIM)
 endfunction()
-set(man_pages ${CMAKE_BINARY_DIR}/triwaves.1.gz ${CMAKE_BINARY_DIR}/door-on-stdio.1.gz)
-set(changelog ${CMAKE_BINARY_DIR}/changelog.gz)
-triwaves_gzip(${CMAKE_SOURCE_DIR}/docs/triwaves.1 ${CMAKE_BINARY_DIR}/triwaves.1.gz)
-triwaves_gzip(${CMAKE_SOURCE_DIR}/docs/door-on-stdio.1 ${CMAKE_BINARY_DIR}/door-on-stdio.1.gz)
-triwaves_gzip(${CMAKE_SOURCE_DIR}/packaging/changelog ${changelog})
+set(man_pages ${PROJECT_BINARY_DIR}/triwaves.1.gz ${PROJECT_BINARY_DIR}/door-on-stdio.1.gz)
+set(changelog ${PROJECT_BINARY_DIR}/changelog.gz)
+triwaves_gzip(${PROJECT_SOURCE_DIR}/docs/triwaves.1 ${PROJECT_BINARY_DIR}/triwaves.1.gz)
+triwaves_gzip(${PROJECT_SOURCE_DIR}/docs/door-on-stdio.1 ${PROJECT_BINARY_DIR}/door-on-stdio.1.gz)
+triwaves_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${changelog})
 add_custom_target(triwaves_compressed_docs ALL DEPENDS ${man_pages} ${changelog})
 
 install(TARGETS triwaves RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -68,12 +68,13 @@ if(CMAKE_CROSSCOMPILING)
   # dpkg-shlibdeps finds the target's libraries only in the cross sysroot, and names the
   # cross packages they came in there; cmake/cross_depends.cmake turns those names into the
   # target's own when cpack runs.
-  set(CPACK_TRIWAVES_DOOR ${CMAKE_BINARY_DIR}/triwaves)
+  set(CPACK_TRIWAVES_DOOR ${PROJECT_BINARY_DIR}/triwaves)
+  set(CPACK_TRIWAVES_OBJDUMP ${CMAKE_OBJDUMP})
   set(CPACK_TRIWAVES_LIBRARY_DIRS "")
   foreach(root IN LISTS CMAKE_FIND_ROOT_PATH)
     list(APPEND CPACK_TRIWAVES_LIBRARY_DIRS ${root}/lib)
   endforeach()
-  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/cross_depends.cmake)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cross_depends.cmake)
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
@@ -91,9 +92,9 @@ if(BUILD_TESTING)
     endif()
     add_test(NAME package.debian_${part}
              COMMAND ${SYSTEM_PYTHON3}
-                     ${CMAKE_SOURCE_DIR}/tests/package/test_debian_package.py ${what})
+                     ${PROJECT_SOURCE_DIR}/tests/package/test_debian_package.py ${what})
     set_tests_properties(package.debian_${part} PROPERTIES
-      ENVIRONMENT "TRIWAVES_BUILD=${CMAKE_BINARY_DIR};TRIWAVES_SOURCE=${CMAKE_SOURCE_DIR}"
+      ENVIRONMENT "TRIWAVES_BUILD=${PROJECT_BINARY_DIR};TRIWAVES_SOURCE=${PROJECT_SOURCE_DIR}"
       SKIP_RETURN_CODE 77 TIMEOUT 600)
   endforeach()
 endif()

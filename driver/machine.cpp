@@ -2,6 +2,7 @@
 #include "driver/machine.h"
 
 #include "driver/hardware/pc_power.h"
+#include "driver/hardware/rlogin_line.h"
 #include "driver/local_console.h"
 
 void ReserveStandardDescriptors() { hw::ReserveStandardDescriptors(); }
@@ -41,12 +42,31 @@ int ConnectCallerLine(int comNumber, const std::string& hint, int irq) {
   return error;
 }
 bool TakeNextCallerIfNoneYet() { return hw::ReplaceSilentCaller(gCallerCom); }
+void SpeakRloginOnCallerLine() { hw::SpeakRloginOnLines(); }
+HandoverEnd AwaitRloginHandover(double seconds, RloginHandover& handover) {
+  hw::HandoverFields fields;
+  const hw::HandoverWait end = hw::AwaitHandover(gCallerCom, seconds, fields);
+  handover = {fields.clientUser, fields.serverUser, fields.terminal};
+  switch (end) {
+    case hw::HandoverWait::Complete: return HandoverEnd::Complete;
+    case hw::HandoverWait::Malformed: return HandoverEnd::Malformed;
+    case hw::HandoverWait::TooLong: return HandoverEnd::TooLong;
+    case hw::HandoverWait::Stalled: return HandoverEnd::Stalled;
+    case hw::HandoverWait::HungUp: break;
+  }
+  return HandoverEnd::HungUp;
+}
+void SayOnCallerLine(const std::string& text) { hw::SayOnLine(gCallerCom, text); }
+std::string CallerPeerName() { return hw::LinePeerName(gCallerCom); }
 void ShowConsoleOnStdio() { hw::AttachStdioConsole(); }
 void ShowConsoleForNotice() { hw::AttachStdioTtyConsole(); }
-void TellSysop(const std::string& text) { hw::TellSysopOnStderr(text); }
+void TellSysop(const std::string& text, SysopNews kind) {
+  hw::TellSysopOnStderr(text);
+  hw::RecordInSystemLog(text, kind == SysopNews::Failure ? hw::LogPriority::Error : hw::LogPriority::Warning);
+}
 void KeepRecordElsewhere(const std::string& record) {
   hw::TellSysopOnStderr(record);
-  hw::RecordInSystemLog(record);
+  hw::RecordInSystemLog(record, hw::LogPriority::Error);
 }
 std::string CallerLineSetting(const std::string& hint) { return hw::LineSetting(hint); }
 std::string CallerLineFailure() { return hw::LineFailure(); }

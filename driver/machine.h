@@ -18,12 +18,34 @@ int ConnectCallerLine(int comNumber, const std::string& hint, int irq = 0);
 // in its place (the caller's terminal is then to be asked again); false once the caller is the
 // one on the line.
 bool TakeNextCallerIfNoneYet();
+// A caller handed over by rlogin (RLOGIN on the command line): the caller's line, once
+// connected, speaks rlogin; the client's hand-over comes first, and nothing of it is a key.
+void SpeakRloginOnCallerLine();
+enum class HandoverEnd {
+  Complete,   // the three fields are known, and the client has had its answer
+  Malformed,  // not an rlogin client: the first byte was no NUL
+  TooLong,    // no end of it within the longest hand-over taken
+  Stalled,    // not complete within the time given
+  HungUp,     // the client went away first
+};
+struct RloginHandover {
+  std::string clientUser, serverUser, terminal;  // as sent, any bytes but NUL
+};
+// Waits (sleeping, on the door's clock) at most `seconds` for the hand-over on the caller's line.
+HandoverEnd AwaitRloginHandover(double seconds, RloginHandover& handover);
+// One line of plain text to a caller the door will not serve, before any port is opened.
+void SayOnCallerLine(const std::string& text);
+// The caller's network address ("192.0.2.7:50123"), or "" when the line is no network socket.
+std::string CallerPeerName();
 void ShowConsoleOnStdio();
 // A notice before any caller is served (a missing drop file) shows on a terminal on stdin/stdout.
 void ShowConsoleForNotice();
-// One line to stderr when stderr is neither the caller's line nor the console.
-void TellSysop(const std::string& text);
-// An error-log record TRIWAVES.ERR could not take: to stderr (as TellSysop) and the system log.
+// Words for the sysop beside TRIWAVES.ERR: one line to stderr when stderr is neither the caller's
+// line nor the console, and the same to the system log (syslog(3) as "triwaves"; a failure the
+// door ends on at LOG_ERR, a notice it goes on after at LOG_WARNING).
+enum class SysopNews { Notice, Failure };
+void TellSysop(const std::string& text, SysopNews kind = SysopNews::Notice);
+// An error-log record TRIWAVES.ERR could not take: to stderr and the system log (LOG_ERR).
 void KeepRecordElsewhere(const std::string& record);
 // The line setting the caller's line is opened from ("listen:127.0.0.1:2323"), and why the last
 // try failed, in words.

@@ -63,12 +63,17 @@ struct Driver {
   std::uint32_t rate = 0;
   std::uint8_t lineControl = 0;
   hw::InterruptHandler savedVector = nullptr;
+  // OpenPort set the registers up. Sending polls the UART, so it still works once ClosePort has
+  // put vector, mask and UART back: the door's last words go out that way.
+  bool registersSet = false;
   std::uint8_t savedMcr = 0, savedIer = 0, savedLcr = 0, savedDll = 0, savedDlm = 0;
 };
 
 Driver gPort;
 
 bool PortReady() { return gPort.fields.PortEnabled && gPort.fields.PortOpen; }
+// Sending needs only a UART to poll: before any OpenPort there is none, and nothing is sent.
+bool CanSend() { return gPort.fields.PortEnabled && gPort.registersSet; }
 
 bool CarrierPresent() { return (hw::PortIn(gPort.reg.msr) & kMsrDcd) != 0; }
 
@@ -197,6 +202,7 @@ int OpenPort(int port, int irq, int dataBits, int parity, std::uint32_t rate, in
     if (irq == 0) irq = kStandardPorts[port - 1].irq;
   }
   SetRegisterAddresses(base);
+  gPort.registersSet = true;
   gPort.irq = static_cast<std::uint8_t>(irq);
   gPort.maskBit = static_cast<std::uint8_t>(irq >= 0 && irq < 8 ? 1u << irq : 0u);  // only the first PIC
   gPort.vector = static_cast<std::uint8_t>((irq + 8) & 0xFF);
@@ -453,26 +459,25 @@ ShortRun SendShortRunWith(const char* at, const char* end) {
   return gPort.fields.RtsCtsFlow ? SendShortRunWith<true>(at, end) : SendShortRunWith<false>(at, end);
 }
 
-// A byte given up, or sent without carrier: false when the string ends here (carrier mode 2, or
-// a way out closed the port).
+// A byte given up, or sent without carrier: false when the string ends here (carrier mode 2).
 bool GoOnWithoutCarrier() {
   if (gPort.fields.CarrierMode == 2) {
     RaiseCarrierLost();
     return false;
   }
-  return PortReady();
+  return true;
 }
 
 }  // namespace
 
 int SendByte(std::uint8_t b) {
-  if (!PortReady()) return 1;  // local, or no port set up yet: nothing to send on
+  if (!CanSend()) return 1;  // local, or no port set up yet: nothing to send on
   const GeneralWay way;
   return WriteByteVia(way, b) == Step::Sent ? 1 : 0;
 }
 
 void SendString(const std::string& text) {
-  if (!PortReady()) return;
+  if (!CanSend()) return;
   const char* at = text.data();
   const char* const end = at + text.size();
   while (at < end) {
@@ -533,4 +538,5 @@ void ResetSerialPort() {
   gPort.overruns.store(0);
   gPort.rate = 0;
   gPort.savedVector = nullptr;
+  gPort.registersSet = false;
 }

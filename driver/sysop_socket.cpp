@@ -9,7 +9,7 @@ DoorFactsReader gFacts = nullptr;
 
 hw::DoorFacts FactsForTools() {
   const DoorFacts facts = gFacts ? gFacts() : DoorFacts{};
-  return {facts.callerName, facts.minutesLeft};
+  return {facts.callerName, facts.minutesLeft, facts.board};
 }
 
 }  // namespace

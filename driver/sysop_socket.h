@@ -8,6 +8,7 @@
 struct DoorFacts {
   std::string callerName;
   long minutesLeft = 0;
+  std::string board;  // the board an rlogin caller comes from; "" for a BBS's own caller
 };
 using DoorFactsReader = DoorFacts (*)();
 

@@ -18,7 +18,13 @@ constexpr int kColumnAfterOneCharacter = 2;
 }  // namespace
 
 void DetectCallerCharset() {
-  if (!CallerCharsetToFind()) return;
+  // One the sysop set is shown on the status line all the same.
+  if (!CallerCharsetToFind()) {
+    const std::string setting = CallerCharsetSetting();
+    if (setting == "utf8") Session.CallerCharset = "UTF-8";
+    if (setting == "cp437") Session.CallerCharset = "CP437";
+    return;
+  }
   bool utf8 = false;
   if (Caller(AnsiFlag) == "TRUE") {
     ExpectCallerCursorReport();

@@ -38,6 +38,8 @@ void Shutdown(std::string& message) {
   // The door's files are opened, read or appended and closed at once, so none is open here.
   LocalSetWindow(1, 25);
   LocalLocate(LocalCursorRow(), 1);
+  // The port is put back as found, yet its UART still sends: a caller still on the line gets the
+  // message too.
   Session.RemotePrefix = "\x1b[5;l";
   PrintBrightWhite(message);
   LocalSetColour(7, 0);

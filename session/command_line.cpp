@@ -60,6 +60,8 @@ std::string UsageText(const std::string& program) {
   return "Usage: " + program + " DROPFILE     a caller's session; DROPFILE is DOOR.SYS, DOOR32.SYS,\n"
          "                              CALLINFO.BBS or SFDOORS.DAT (any path, any case)\n"
          "       " + program + " LOCAL        a session for whoever sits at this terminal\n"
+         "       " + program + " RLOGIN       a caller of another board on stdin/stdout, handed\n"
+         "                              over by rlogin (systemd Accept=yes, xinetd)\n"
          "       " + program + " --list       the doors running now, by user and folder\n"
          "       " + program + " --attach [NODE|PID]\n"
          "                              this terminal as a running door's console;\n"

@@ -16,6 +16,7 @@
 #include "session/start_session.h"
 #include "terminal/colour_output.h"
 #include "terminal/error_handler.h"
+#include "terminal/sysop_notices.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ void NoteUnknownKey(const std::string& key) {
 void ConfigNotice(const std::string& notice) {
   NewLine("");
   NewLine(std::string(notice));
-  RecordNotice(notice);
+  TellNotice(notice);
 }
 
 void TellUnknownKeys() {

@@ -41,8 +41,8 @@ const std::string& DropPathGiven() {
 std::string DropFileOnDisk() { return FindFileAnyCase(DropPathGiven()); }
 
 // The notice is shown once, on row 13, and its cause in words on the row below it (a long path
-// may take the notice over more than one row); the way out goes on below that. The cause also
-// ends the record and stderr's line.
+// may take the notice over more than one row); the way out goes on below that. The record is the
+// notice alone; stderr and the system log get it with its cause.
 [[noreturn]] void EndWithNotice(const std::string& notice, const std::string& cause, int column,
                                 int attribute) {
   constexpr int kNoticeRow = 13;
@@ -52,7 +52,7 @@ std::string DropFileOnDisk() { return FindFileAnyCase(DropPathGiven()); }
   Session.OutText = notice;
   WriteAt(kNoticeRow, column, Session.OutText, attribute);
   const int lastRow = kNoticeRow + (column - 1 + static_cast<int>(notice.size()) - 1) / kColumns;
-  Session.OutText = told;
+  Session.OutText = notice;  // the screen writer may have used it up
   RecordAndTell(told);
   LocalLocate(std::min(lastRow + 1, 24), 1);
   NewLine("(" + cause + ")");

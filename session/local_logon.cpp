@@ -17,10 +17,10 @@ namespace {
 // Only the sysop can answer the name prompt; with no keyboard, or once it is at end of file,
 // asking again would wait forever, so the door ends and says why in the log. A termination
 // request (SIGTERM, SIGINT) also ends the read, and so does the idle limit of every prompt
-// (a remote start made local may have nobody at the console): the record names which.
+// (a remote start made local may have nobody at the console): the record names which. Why the
+// start was made local the sysop was told beside the log already.
 [[noreturn]] void EndWithoutName(const std::string& why) {
   Session.OutText = "Local logon: " + why + " on " + DateText() + " at " + TimeText();
-  if (!Session.ConfigProblem.empty()) Session.OutText += " (" + Session.ConfigProblem + ")";
   AppendErrorLog(Session.BaseName);
   Shutdown(Session.OutText);
 }

@@ -8,9 +8,11 @@
 #include "common/text_file.h"
 #include "driver/machine.h"
 #include "session/config_file.h"
+#include "session/rlogin_logon.h"
 #include "session/session_state.h"
 #include "terminal/colour_output.h"
 #include "terminal/error_handler.h"
+#include "terminal/sysop_notices.h"
 #include "terminal/hot_keys.h"
 
 namespace {
@@ -25,7 +27,7 @@ void CheckInstructions() {
   const std::string notice = LastFileFailure() + ": the I menu item will end the call";
   NewLine("");
   NewLine(std::string(notice));
-  RecordNotice(notice);
+  TellNotice(notice);
 }
 
 }  // namespace
@@ -41,9 +43,11 @@ void RunDoor(const std::string& commandLine) {
   Setting(ConfigPath) = Session.BaseName + ".cfg";
   // LOCAL counts only at the start: C:\LOCAL\DOOR.SYS is a drop-file path.
   if (Setting(DropPath).empty() || Setting(DropPath).rfind("LOCAL", 0) == 0) Session.LocalOnly = 1;
+  Session.RloginCaller = RloginCommandLine(Setting(DropPath));
+  if (Session.RloginCaller) SpeakRloginOnCallerLine();
   // A console setting refused: the door goes on headless, and the caller is still served.
   const std::string refused = StartMachine(Session.LocalOnly == 1, Session.Title);
-  if (!refused.empty()) RecordNotice(refused);
+  if (!refused.empty()) TellNotice(refused);
   CheckInstructions();
   ReadConfig();
   ArmHotKeys(Session.LocalOnly != 1);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 constexpr int kTableSlots = 61;  // slots 0..60
 
@@ -70,8 +71,11 @@ struct SessionState {
   bool Closing = false;           // CloseDoor or Shutdown has begun: hot keys and termination requests no longer act
   std::string CallerCharset;      // "UTF-8" or "CP437" once the door found it out (TRIWAVES_CHARSET=auto); start-up
   std::string FailureCause;       // the failing operation's cause in words, for the sysop; ErrorHandler shows it
-  std::string ConfigProblem;      // why the configuration made a remote start local, for the record; ReadConfig
+  std::string ConfigProblem;      // why the configuration made a remote start local, told to the sysop; ReadConfig
+  std::vector<std::string> StartNotices;  // what start-up could not use, for under the title; TellNotice
   std::string DropPathAsGiven;    // the command line trimmed but not upper-cased: the drop file is opened by it; start-up
+  bool RloginCaller = false;      // RLOGIN on the command line: the hand-over says who calls; start-up
+  std::string CallerBoard;        // the board an rlogin caller comes from ("" when unknown); RloginLogon
   // The caller's terminal's background as the SGR number that set it (0 its own, 44 blue): the
   // one it paints with now, and the one the door's colours give its next text; colour output.
   int CallerBackground = 0;

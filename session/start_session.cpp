@@ -14,9 +14,11 @@
 #include "session/caller_charset.h"
 #include "session/drop_files.h"
 #include "session/local_logon.h"
+#include "session/rlogin_logon.h"
 #include "session/session_state.h"
 #include "session/sysop_reach.h"
 #include "terminal/error_handler.h"
+#include "terminal/sysop_notices.h"
 #include "terminal/hot_keys.h"
 #include "terminal/colour_output.h"
 #include "terminal/line_input.h"
@@ -47,7 +49,7 @@ int ServedIrq(int port, float configured) {
                              std::to_string(StandardIrq(port));
   NewLine("");
   NewLine(std::string(notice));
-  RecordNotice(notice);
+  TellNotice(notice);
   return 0;
 }
 
@@ -99,6 +101,12 @@ void StartSession(float& localOnly) {
   std::string node;
   if (localOnly == 1) {
     LocalLogon();
+  } else if (Session.RloginCaller) {
+    args = RemotePort();  // the socket on stdin/stdout, speaking rlogin
+    node = RloginLogon();
+    Caller(PortRate) = Caller(ConnectBaud);
+    args.rate = RateOf(Caller(PortRate));
+    OfferSysopReach(node);
   } else {
     ReadDropLines();
     node = DropFileNode();

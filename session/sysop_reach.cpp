@@ -8,7 +8,7 @@
 #include "driver/door_clock.h"
 #include "driver/sysop_socket.h"
 #include "session/session_state.h"
-#include "terminal/error_handler.h"
+#include "terminal/sysop_notices.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr int kDoor32NodeLine = 11;
 // Minutes left as the status line shows them; the drop file's before the call's time is set.
 DoorFacts SessionFacts() {
   const double end = Session.EndTime != 0 ? Session.EndTime : ClockSeconds() + NumberValue(Caller(MinutesLeft)) * 60 - 60;
-  return {Caller(UserName), static_cast<long>(std::floor((end - ClockSeconds()) / 60))};
+  return {Caller(UserName), static_cast<long>(std::floor((end - ClockSeconds()) / 60)), Session.CallerBoard};
 }
 
 }  // namespace
@@ -36,5 +36,5 @@ std::string DropFileNode() {
 
 void OfferSysopReach(const std::string& node) {
   const std::string refused = OfferSysopSocket(node, SessionFacts);
-  if (!refused.empty()) RecordNotice(refused);
+  if (!refused.empty()) TellNotice(refused);
 }

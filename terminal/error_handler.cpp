@@ -26,12 +26,10 @@ bool gLogFailureTold = false;  // a log that cannot take records is named once a
 
 bool IsDeviceError(int code) { return code == kErrDeviceIo || code == kErrCommOverflow; }
 
-// Tools read the record's number and date; the cause, for the sysop, comes after them.
-std::string FatalRecord(int code, const std::string& cause) {
-  std::string record = Session.Title + " ERROR" + NumberText(code) + " at line" +
-                       NumberText(kStatementNumber) + " on " + DateText() + " at " + TimeText();
-  if (!cause.empty()) record += " (" + cause + ")";
-  return record;
+// Tools read the record to its end: its cause in words goes to the sysop beside the log instead.
+std::string FatalRecord(int code) {
+  return Session.Title + " ERROR" + NumberText(code) + " at line" + NumberText(kStatementNumber) +
+         " on " + DateText() + " at " + TimeText();
 }
 
 // A record is one line of the log whatever the text holds (a command line may carry a line end).
@@ -85,7 +83,7 @@ void ErrorHandler(int code) {
   const std::string cause = Session.FailureCause;
   if (!cause.empty()) NewLine(std::string(cause));  // a print empties the text it is given
   ShowConsoleForNotice();  // a door that fails before it serves anyone shows why on its terminal
-  Session.OutText = FatalRecord(code, cause);
+  Session.OutText = FatalRecord(code);
   RecordAndTell(cause);
   Session.OutText.clear();  // the closing ends by printing OutText: the record is not a message
   SwitchOffErrorHandling();
@@ -104,7 +102,7 @@ bool AppendErrorLog(const std::string& baseName) {
   const std::string why = LastFileFailure();
   if (!gLogFailureTold && !why.empty()) {
     gLogFailureTold = true;
-    TellSysop(why + " (the log's records go to stderr and the system log)");
+    TellSysop(why + " (the log's records go to stderr and the system log)", SysopNews::Failure);
   }
   KeepRecordElsewhere(record);
   Session.HandlerDepth += 1;
@@ -114,17 +112,11 @@ bool AppendErrorLog(const std::string& baseName) {
   return false;
 }
 
-// A record the log refused is on stderr whole already, so the words go there only beside a record
-// the log took.
 void RecordAndTell(const std::string& told) {
-  if (AppendErrorLog(Session.BaseName) && !told.empty()) TellSysop(told);
+  AppendErrorLog(Session.BaseName);
+  if (!told.empty()) TellSysop(told, SysopNews::Failure);
 }
 
-void RecordNotice(const std::string& notice) {
-  Session.OutText = notice + " on " + DateText() + " at " + TimeText();
-  RecordAndTell(notice);
-  Session.OutText.clear();
-}
 
 void TouchFile(const std::string& name) {
   Guarded([&] { return TouchTextFile(name); });

@@ -24,9 +24,7 @@ bool ErrorHandlingOn();
 // Session.OutText as one line of baseName.ERR; false when the log could not take it and the
 // record went to stderr and the system log instead.
 bool AppendErrorLog(const std::string& baseName);
-// Session.OutText as a record, and `told` (unless empty) on stderr: the sysop reads each once.
+// Session.OutText as a record, and `told` (unless empty: the record's cause in words, which the
+// record leaves out) beside the log, on stderr and in the system log.
 void RecordAndTell(const std::string& told);
-// A setting the door could not use, said once: on stderr (when it is the sysop's own) and as a
-// dated record in the log. Session.OutText is left empty.
-void RecordNotice(const std::string& notice);
 void TouchFile(const std::string& name);

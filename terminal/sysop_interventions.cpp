@@ -54,7 +54,15 @@ void TakeCallerBytes(std::string& pending) {
   }
 }
 
-// The sysop's key (not ESC): shown on both screens as it is, CR and BS with their line effects.
+bool ControlByte(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return byte < 32 || byte == kDel;
+}
+
+// The sysop's key (not ESC): shown on both screens, CR and BS with their line effects. Any other
+// control byte (an arrow's or F-key's leading NUL, Ctrl-S's XOFF, a BEL) shows as its glyph on the
+// sysop's screen only: on the caller's terminal it would stop the line, ring or start a sequence.
+// What is left (an extended key's scan code, such as the H of Up) goes to both.
 void ShowSysopKey(std::string& pending) {
   if (SpaceAtLineEnd(pending)) {
     NewLine(pending);
@@ -63,11 +71,28 @@ void ShowSysopKey(std::string& pending) {
   if (pending[0] == kCr) {
     NewLine("");
     Session.RemotePrefix = std::string(1, kLf);
-  } else if (pending[0] == kBs) {
+    PrintBrightWhite(pending);
+    return;
+  }
+  if (pending[0] == kBs) {
     EraseLastChar();
     pending.clear();
+    PrintBrightWhite(pending);
+    return;
   }
-  PrintBrightWhite(pending);
+  std::string shown;
+  for (const char c : pending) {
+    if (ControlByte(c)) {
+      if (!shown.empty()) PrintBrightWhite(shown);
+      const FixedColourEntry& white = FixedColourOf(FixedColour::BrightWhite);
+      LocalSetColour(white.foreground, white.background);
+      LocalPrint(std::string(1, c));
+    } else {
+      shown += c;
+    }
+  }
+  if (!shown.empty()) PrintBrightWhite(shown);
+  pending.clear();
 }
 
 void ShowSysopEscHint() {

@@ -11,6 +11,7 @@ namespace hw {
 struct DoorFacts {
   std::string callerName;
   long minutesLeft = 0;
+  std::string board;  // the board an rlogin caller comes from, or ""
 };
 using DoorFactsReader = DoorFacts (*)();
 

@@ -57,7 +57,9 @@ void AttachStdioTtyConsole();
 // Writes one line to stderr, unless stderr is the caller's line or the console (or stdin/stdout).
 void TellSysopOnStderr(const std::string& text);
 std::string ConsoleDeviceName();  // "/dev/pts/3", or "none"
-void RecordInSystemLog(const std::string& text);  // syslog(3), LOG_USER, as "triwaves"
+// syslog(3), LOG_USER, as "triwaves" with the door's pid: `journalctl -t triwaves` shows it.
+enum class LogPriority { Error, Warning };
+void RecordInSystemLog(const std::string& text, LogPriority priority);
 // While listen: waits for its caller, a connection that closes before it has sent a byte (a port
 // scan, a reset) is no caller: the door goes on waiting, and `notice` gets a line saying so.
 using LineNotice = void (*)(const std::string& text);

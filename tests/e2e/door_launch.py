@@ -23,6 +23,13 @@ SOURCE = os.environ.get("TRIWAVES_SOURCE") or os.path.abspath(
     os.path.join(os.path.dirname(__file__), "..", ".."))
 BINARY = os.path.abspath(os.environ.get("TRIWAVES_BIN") or os.path.join(SOURCE, "build", "triwaves"))
 
+# The door's clock when a test names none: a fixed day, so that no test's result depends on the
+# day it runs. clock="system" leaves the door on the machine's own clock.
+DEFAULT_CLOCK = "2026-12-23T10:00:00"
+# What a clock faked from outside (faketime's LD_PRELOAD) needs to reach the door too.
+PASSED_ON = ("TZ", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "LD_PRELOAD",
+             "FAKETIME", "FAKETIME_NO_CACHE", "FAKETIME_DONT_FAKE_MONOTONIC", "DONT_FAKE_MONOTONIC")
+
 
 # The doors' register of this test run: a folder of its own (sticky and open to all, as /tmp
 # is, for doors of other users), so that test files run side by side never list each other's
@@ -77,7 +84,9 @@ class Door:
             telnet = caller in ("fd", "tcp", "listen", "stdio-tcp")
         self.telnet = telnet
         self.env = self._base_env()
-        if clock:
+        if clock is None:
+            clock = DEFAULT_CLOCK
+        if clock != "system":
             self.env["TRIWAVES_CLOCK"] = clock
         if charset:
             self.env["TRIWAVES_CHARSET"] = charset
@@ -104,9 +113,13 @@ class Door:
     def _base_env():
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": os.environ.get("HOME", "/"),
                "LANG": "C.UTF-8", "TERM": "xterm-256color", "TRIWAVES_TMPDIR": REGISTER_TMPDIR}
-        for k in ("TZ", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+        for k in PASSED_ON:
             if k in os.environ:
                 env[k] = os.environ[k]
+        if "FAKETIME" in os.environ:
+            # faketime's own wrappers (poll) leave a clock read by the door's crash handler
+            # unfaked; the door's monotonic time needs no faking to run on another day.
+            env.setdefault("FAKETIME_DONT_FAKE_MONOTONIC", "1")
         return env
 
     def _prepare_caller(self):

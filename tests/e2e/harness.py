@@ -36,7 +36,8 @@ Door(args, cwd, env=None, caller=None, clock=None, ...):
     telnet   whether the caller end speaks telnet (default: on for fd, tcp and listen, as the door
              does); TRIWAVES_TELNET=0 is passed when it is off for fd/tcp
     clock    TRIWAVES_CLOCK, e.g. "2026-12-23T23:50:00x60" (the door's clocks and idle sleeps run
-             60 times faster)
+             60 times faster); by default DEFAULT_CLOCK, a fixed day, so that no result depends
+             on the day the test runs; "system" leaves the door on the machine's clock
     console  True (a pty), or False (no terminal at all: stdin /dev/null, stdout to a file)
 
 door.console / door.caller.screen are Screen objects: .text(), .row(n) (1-based), .cursor
@@ -55,6 +56,6 @@ door_launch.py (starting the door, its directory and drop files), keys.py (key a
 """
 
 from caller import Caller, DEFAULT_TIMEOUT  # noqa: F401
-from door_launch import BINARY, REGISTER_TMPDIR, SOURCE, Door, DoorDir, free_port, today_title_parts  # noqa: F401
+from door_launch import BINARY, DEFAULT_CLOCK, REGISTER_TMPDIR, SOURCE, Door, DoorDir, free_port, today_title_parts  # noqa: F401
 from keys import *  # noqa: F401,F403
 from screen import Screen  # noqa: F401

@@ -5,7 +5,7 @@ import re
 import signal
 import unittest
 
-from harness import BACKSPACE, ESC, F7, LEFT, Door, DoorDir
+from harness import BACKSPACE, ENTER, ESC, F1, F7, LEFT, UP, Door, DoorDir
 
 DROP_LINE = re.compile(r"^John Smith Dropped Carrier on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d$")
 
@@ -65,7 +65,7 @@ class ChatTest(unittest.TestCase):
         door.type(b"vw")
         door.type(BACKSPACE)
         door.type(LEFT)
-        door.wait_for_bytes(b"\x00K")  # the arrow key's two characters reach the caller
+        door.wait_for_bytes(b"K")  # the arrow key's scan code reaches the caller, its NUL does not
         door.wait_quiet(0.2)
         self.assertTrue(door.console.contains("kjv"), door.dump())
         self.assertFalse(door.console.contains("kjvw"), door.dump())
@@ -84,6 +84,29 @@ class ChatTest(unittest.TestCase):
         self.assertEqual(door.wait_exit(), 0)
         self.assertEqual(d.dir.error_log(), [])
 
+    def test_the_sysops_keys_send_the_caller_no_control_bytes(self):
+        # Arrows, function keys and Alt give NUL and a scan code; Ctrl-S, Ctrl-G, Ctrl-A and Tab
+        # are control bytes of their own. The caller's terminal gets only what it can show: the
+        # scan codes' letters, and CR, LF and BS of the chat's own line breaks and erasing.
+        d = DoorWithCaller(self)
+        door = d.door
+        door.type(F7)
+        door.wait_for("Sysop, press ESC to exit.")
+        start = len(door.caller.screen.raw)
+        for key in (b"a", UP, F1, b"\x1bq", b"\x1bx", b"\x13", b"\x07", b"\x01", b"\t", b"b",
+                    BACKSPACE, ENTER, b"z"):
+            door.type(key)
+        door.wait_for_bytes(b"z", start=start)
+        door.wait_quiet(0.2)
+        sent = door.caller.screen.raw[start:]
+        plain = re.sub(rb"\x1b\[[0-9;]*m", b"", sent)  # the colour codes
+        self.assertEqual(plain, b"aH;-b\x08 \x08\n\r\n\rz", sent)
+        self.assertEqual(re.findall(rb"[\x00-\x07\x09\x0b\x0c\x0e-\x1f\x7f]", plain), [])
+        # The sysop's own screen shows every key, the control bytes as their glyphs.
+        self.assertTrue(door.console.contains("a H ; \u25ba -\u203c\u2022\u263a\u25cb"), door.dump())
+        door.type(ESC)
+        door.wait_for("<Chat Mode Ended>", where="caller")
+
     def test_space_beyond_column_72_breaks_the_line(self):
         d = DoorWithCaller(self)
         door = d.door
@@ -97,7 +120,8 @@ class ChatTest(unittest.TestCase):
 
 
 class ChatBurstTest(unittest.TestCase):
-    TEXT = "caf\u00e9 ol\u00e9, \u00e7a va?"
+    # Two- and three-byte characters in UTF-8: accents, "\u2265", shades, box drawing.
+    TEXT = "caf\u00e9 ol\u00e9, \u00e7a va? \u2265\u00bd \u2591\u2592\u2593 \u250c\u2500\u253c\u2524\u256c"
 
     def assert_line_on_both_screens(self, door, text):
         for where in ("console", "caller"):

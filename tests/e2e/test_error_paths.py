@@ -40,10 +40,9 @@ class ErrorPaths(unittest.TestCase):
                 self.assertIn(b"Error  75 in line  0", door.console.raw)
                 self.assertTrue(door.console.contains("Closing the Cyclescope door . . ."))
                 self.assertFalse(door.console.contains("ERROR 75"), "the record is not shown")
+                self.assertTrue(door.console.kept("TRIWAVES.cfg: is a directory"), door.dump())
                 door.assert_console_restored()
-            self.assertEqual(d.error_log(),
-                             ["Cyclescope ERROR 75 at line 0 on 03-15-1994 at 14:05:33"
-                              " (TRIWAVES.cfg: is a directory)"])
+            self.assertEqual(d.error_log(), ["Cyclescope ERROR 75 at line 0 on 03-15-1994 at 14:05:33"])
 
     def test_an_unwritable_error_log_never_hangs_the_door(self):
         # The drop file is missing, so the door wants to log its notice; the log cannot take it:

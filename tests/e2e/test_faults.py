@@ -136,13 +136,11 @@ class BrokenSurroundings(unittest.TestCase):
         self.assertTrue(c.door.console.contains("Closing the Cyclescope door . . ."))
         self.assertFalse(c.caller.screen.contains("Closing the"),
                          "after a fatal error the closing lines stay on the console")
+        self.assertTrue(c.door.console.kept("TRIWAVES.INS: No such file or directory"))
+        # The notice at start-up went to the console, not the log: the log has the fatal record.
         log = c.dir.error_log()
-        self.assertEqual(len(log), 2, log)
-        # Said at start-up, before any caller picks I, then the fatal record with its cause.
-        self.assertRegex(log[0], r"^TRIWAVES\.INS: No such file or directory: the I menu item will "
-                                 r"end the call on %s$" % LOG_TIME)
-        self.assertRegex(log[1], r"^Cyclescope ERROR 53 at line 0 on %s "
-                                 r"\(TRIWAVES\.INS: No such file or directory\)$" % LOG_TIME)
+        self.assertEqual(len(log), 1, log)
+        self.assertRegex(log[0], r"^Cyclescope ERROR 53 at line 0 on %s$" % LOG_TIME)
         c.door.assert_console_restored()
         self.assertEqual(c.door.leftover_processes(), [])
 

@@ -161,7 +161,7 @@ class ConsoleThatIsNoTerminal(unittest.TestCase):
                     self.assertEqual(door.wait_exit(), 0)
                     refusal = "TRIWAVES_CONSOLE=%s is not a terminal: no console" % target
                     self.assertEqual(door.stderr_text().count(refusal), 1, door.stderr_text())
-                    self.assertRegex(d.error_log()[0], "^%s on %s$" % (re.escape(refusal), LOG_TIME))
+                    self.assertEqual(d.error_log(), [], "a notice is no record")
                     if kind == "file":
                         self.assertEqual(os.path.getsize(target), 0, "nothing written into it")
 
@@ -210,8 +210,7 @@ class ConsoleThatIsNoTerminal(unittest.TestCase):
                         self.assertIn(cause, door.stderr_text())
                     log = d.error_log()
                     self.assertEqual(len(log), 1, log)
-                    self.assertRegex(log[0], r"^Cyclescope ERROR 57 at line 0 on %s \(%s\)$"
-                                     % (LOG_TIME, re.escape(cause)))
+                    self.assertRegex(log[0], r"^Cyclescope ERROR 57 at line 0 on %s$" % LOG_TIME)
 
 
 class ClosedStandardDescriptors(unittest.TestCase):
@@ -241,9 +240,7 @@ class IrqSettings(unittest.TestCase):
                     self.assertEqual(door.wait_exit(), 0)
                     notice = "COM1IRQ=%s cannot be served: COM1 uses IRQ 4" % value
                     self.assertTrue(door.console.raw.count(notice.encode()) >= 1)
-                    records = [r for r in d.error_log() if "IRQ" in r]
-                    self.assertEqual(len(records), 1, d.error_log())
-                    self.assertRegex(records[0], "^%s on %s$" % (notice, LOG_TIME))
+                    self.assertEqual(d.error_log(), [], "a notice is no record")
 
 
 class Signals(unittest.TestCase):
@@ -264,7 +261,7 @@ class Signals(unittest.TestCase):
         for name in self.CRASHING:
             with self.subTest(name), DoorDir() as d:
                 d.write_lines("triwaves.err", ["an old record"])  # the sysop's spelling
-                with Door(drop_file(d), cwd=d.path, caller="fd") as door:
+                with Door(drop_file(d), cwd=d.path, caller="fd", clock=CLOCK) as door:
                     door.wait_prompt("Press [Enter] to continue...", where="caller")
                     door.signal(getattr(signal, name))
                     self.assertEqual(door.wait_exit(), -getattr(signal, name))
@@ -272,9 +269,7 @@ class Signals(unittest.TestCase):
                 self.assertFalse(os.path.exists(d.file("TRIWAVES.ERR")))
                 with open(d.file("triwaves.err"), "rb") as f:
                     log = f.read().decode().splitlines()
-                today = time.strftime("%m-%d-%Y")
-                self.assertRegex(log[-1], r"^Cyclescope ERROR 51 at line 0 on %s at .* \(signal %d\)$"
-                                 % (today, getattr(signal, name)))
+                self.assertRegex(log[-1], r"^Cyclescope ERROR 51 at line 0 on %s$" % LOG_TIME)
 
 
 class ErrorLogRecords(unittest.TestCase):

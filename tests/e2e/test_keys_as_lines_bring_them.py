@@ -73,7 +73,7 @@ class Call:
 class BackspaceAsDel(unittest.TestCase):
     # xterm, PuTTY, tmux and xterm.js send DEL for Backspace (more cases at the menu below).
     def test_36_backspace_draws_3_days(self):
-        c = Call(self).to_menu()
+        c = Call(self, clock="2026-12-23T10:00:00").to_menu()  # the graph starts in this month
         c.door.caller.send(b"B;;8;15;1960\r")
         c.door.wait_prompt(DAYS, where="caller")
         write_paced(c.door, [b"36", b"\x7f", b"\r"], SOON)

@@ -10,17 +10,20 @@ from harness import Door, DoorDir, ENTER, today_title_parts
 
 class LocalSessionStartToQuit(unittest.TestCase):
     def test_local_session_from_logon_to_dos(self):
-        with DoorDir() as d, Door(["LOCAL"], cwd=d.path) as door:
+        # The machine's own clock: the title's date is the day the door read, which is the day
+        # before or after the prompt (midnight may pass between).
+        with DoorDir() as d, Door(["LOCAL"], cwd=d.path, clock="system") as door:
             door.wait_prompt("Enter your name -=>")
             self.assertTrue(door.console.contains("Local Mode Selected:"))
+            before = datetime.date.today()
             door.type(b"jOHN   smith" + ENTER)
 
-            today = datetime.date.today()
             door.wait_prompt("Press [Enter] to continue...")
-            weekday, month, day = today_title_parts(today.year, today.month, today.day)
+            after = datetime.date.today()
             # Row 8 of the star figure carries the date after its third star.
-            self.assertRegex(door.row(8), r"\*\s+\*\s+\*    %s    %s     %s     %d" %
-                             (weekday, month, day, today.year))
+            self.assertRegex(door.row(8), "|".join(
+                r"\*\s+\*\s+\*    %s    %s     %s     %d" % (today_title_parts(t.year, t.month, t.day) + (t.year,))
+                for t in {before, after}))
             title_at = door.console.find("Cyclescope Ver. 1.0e")
             self.assertEqual(title_at[1], 30, "centred on 79 columns")
             self.assertEqual(door.console.find("DOS")[1], 39)

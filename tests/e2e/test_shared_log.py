@@ -82,8 +82,7 @@ class SharedLog(unittest.TestCase):
             self.assertEqual(lines[-1], "")
             crash = [line for line in lines if line.startswith("Cyclescope ERROR 51 ")]
             self.assertEqual(len(crash), 1, lines)
-            self.assertRegex(crash[0], r"^Cyclescope ERROR 51 at line 0 on 12-23-2026 at "
-                                       r"10:\d\d:\d\d \(signal %d\)$" % signal.SIGQUIT)
+            self.assertRegex(crash[0], r"^Cyclescope ERROR 51 at line 0 on 12-23-2026 at 10:\d\d:\d\d$")
             self.assertRegex(lines[1 - lines.index(crash[0])], RECORD % "Free Node")
             self.assertRegex(limited.stderr_text(), re.compile(RECORD % "triwaves: Limited Node", re.M))
 

@@ -514,8 +514,8 @@ class OnlyTheDoorsUser(unittest.TestCase):
             os.chmod(os.path.join(d.path, FOLDER), 0o777)
             h = HeadlessDoor(self, directory=d)
             self.assertEqual(os.listdir(os.path.join(d.path, FOLDER)), [])
-            self.assertTrue(any("can be entered by other users" in line for line in d.error_log()),
-                            d.error_log())
+            self.assertIn("can be entered by other users", h.door.stderr_text())
+            self.assertEqual(d.error_log(), [], "a notice is no record")
 
     def test_requests_that_are_no_tools_are_closed_and_the_door_goes_on(self):
         h = HeadlessDoor(self)

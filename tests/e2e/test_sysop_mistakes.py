@@ -1,10 +1,9 @@
 """What a sysop gets wrong on the first evening, each tried on the real binary as the BBS would
 start it: the door names the mistake once, with the path as given and the system's reason, on
-stderr (headless) and in TRIWAVES.ERR, and neither creates nor loses a file in the door folder
+stderr (headless), with its record of the kind alone in TRIWAVES.ERR, and neither creates nor loses a file in the door folder
 or the BBS's node folder."""
 
 import os
-import re
 import socket
 import unittest
 
@@ -58,54 +57,54 @@ def door32(handle):
 
 
 # (what, set-up of the door folder, command line ({node} is the BBS's node folder), environment,
-#  exit status, what stderr says (each once), what the log's records say (in order; None: the
-#  log cannot be read back))
+#  exit status, what stderr says (each once), the log's bytes as records (in order, each ended by
+#  CR LF; None: the log cannot be read back)). A record is of its kind alone, to its last byte:
+#  its cause and the notices of mistakes the door goes on after are on stderr, never in the log.
 CASES = [
     ("a mistyped drop-file path", None, ["{node}/DOR.SYS"], {}, 0,
      ["{node}/DOR.SYS <=- Not found on %s ({node}/DOR.SYS: No such file or directory)" % STAMP],
-     ["{node}/DOR.SYS <=- Not found on %s ({node}/DOR.SYS: No such file or directory)" % STAMP]),
+     ["{node}/DOR.SYS <=- Not found on " + STAMP]),
     ("a drop file of a kind the door does not read", lambda d: d.write_door_sys(filename="DORINFO1.DEF"),
      ["DORINFO1.DEF"], {}, 0,
      ["Proper Door File Not Found On %s (DORINFO1.DEF is none of DOOR.SYS, DOOR32.SYS, "
       "CALLINFO.BBS or SFDOORS.DAT)" % STAMP],
-     ["Proper Door File Not Found On %s (DORINFO1.DEF is none of DOOR.SYS, DOOR32.SYS, "
-      "CALLINFO.BBS or SFDOORS.DAT)" % STAMP]),
+     ["Proper Door File Not Found On " + STAMP]),
     ("a mistyped key, so no DOORTIME", no_doortime, ["NOSUCH.SYS"], {}, 0,
      ["TRIWAVES.cfg: unknown key DOORTIM ignored",
       "TRIWAVES.cfg has no DOORTIME: every caller gets 0 minutes"],
-     ["TRIWAVES.cfg: unknown key DOORTIM ignored on " + STAMP,
-      "TRIWAVES.cfg has no DOORTIME: every caller gets 0 minutes on " + STAMP,
-      "NOSUCH.SYS <=- Not found on %s (NOSUCH.SYS: No such file or directory)" % STAMP]),
+     ["NOSUCH.SYS <=- Not found on " + STAMP]),
     ("an empty configuration", empty_config, ["DOOR.SYS"], {}, 0,
      ["Config file TRIWAVES.cfg in {dir} has fewer than three settings"],
-     ["Local logon: no keyboard on %s (Config file TRIWAVES.cfg in {dir} has fewer than three "
-      "settings)" % STAMP]),
+     ["Local logon: no keyboard on " + STAMP]),
     ("a configuration that is a folder", config_folder, ["DOOR.SYS"], {}, 0,
      ["TRIWAVES.cfg: is a directory"],
-     ["Cyclescope ERROR 75 at line 0 on %s (TRIWAVES.cfg: is a directory)" % STAMP]),
+     ["Cyclescope ERROR 75 at line 0 on " + STAMP]),
     ("no instructions file", no_instructions, ["NOSUCH.SYS"], {}, 0,
      ["TRIWAVES.INS: No such file or directory: the I menu item will end the call"],
-     ["TRIWAVES.INS: No such file or directory: the I menu item will end the call on " + STAMP,
-      "NOSUCH.SYS <=- Not found on %s (NOSUCH.SYS: No such file or directory)" % STAMP]),
+     ["NOSUCH.SYS <=- Not found on " + STAMP]),
     ("a socket handle the BBS did not pass", door32(99), ["DOOR32.SYS"], {"TRIWAVES_LINE": None}, 0,
      ["no open descriptor 99"],
-     ["Cyclescope ERROR 57 at line 0 on %s (no open descriptor 99)" % STAMP]),
+     ["Cyclescope ERROR 57 at line 0 on " + STAMP]),
     ("a socket handle of -1", door32(-1), ["DOOR32.SYS"], {"TRIWAVES_LINE": None}, 0,
      ["not a descriptor number: fd:-1"],
-     ["Cyclescope ERROR 57 at line 0 on %s (not a descriptor number: fd:-1)" % STAMP]),
+     ["Cyclescope ERROR 57 at line 0 on " + STAMP]),
     ("a socket handle that is a word", door32("abc"), ["DOOR32.SYS"], {"TRIWAVES_LINE": None}, 0,
      ["not a descriptor number: fd:abc"],
-     ["Cyclescope ERROR 57 at line 0 on %s (not a descriptor number: fd:abc)" % STAMP]),
+     ["Cyclescope ERROR 57 at line 0 on " + STAMP]),
     ("a socket handle past the range", door32(2147483648), ["DOOR32.SYS"], {"TRIWAVES_LINE": None},
      0, ["not a descriptor number: fd:2147483648"],
-     ["Cyclescope ERROR 57 at line 0 on %s (not a descriptor number: fd:2147483648)" % STAMP]),
+     ["Cyclescope ERROR 57 at line 0 on " + STAMP]),
     ("a port past 65535", lambda d: d.write_door_sys(), ["DOOR.SYS"],
      {"TRIWAVES_LINE": "listen:127.0.0.1:99999"}, 2,
      ["TRIWAVES_LINE=listen:127.0.0.1:99999: port 99999 is outside 1-65535"], []),
+    ("a line setting in none of the forms", lambda d: d.write_door_sys(), ["DOOR.SYS"],
+     {"TRIWAVES_LINE": "stdin"}, 2,
+     ["TRIWAVES_LINE=stdin: not a line: stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT or a device "
+      "path such as /dev/ttyS0"], []),
     ("a BBS that refuses the connection", lambda d: d.write_door_sys(), ["DOOR.SYS"],
      {"TRIWAVES_LINE": "tcp:127.0.0.1:{refused}"}, 0,
      ["127.0.0.1:{refused}: Connection refused"],
-     ["Cyclescope ERROR 57 at line 0 on %s (127.0.0.1:{refused}: Connection refused)" % STAMP]),
+     ["Cyclescope ERROR 57 at line 0 on " + STAMP]),
     ("a log that cannot take records", log_folder, ["NOSUCH.SYS"], {}, 0,
      ["TRIWAVES.ERR: is a directory (the log's records go to stderr and the system log)",
       "NOSUCH.SYS <=- Not found on %s (NOSUCH.SYS: No such file or directory)" % STAMP], None),
@@ -133,8 +132,69 @@ class SysopMistakes(unittest.TestCase):
                 for words in told:
                     self.assertEqual(stderr.count(filled(words)), 1, stderr)
                 if records is not None:
-                    self.assertEqual(d.error_log(), [filled(r) for r in records])
+                    self.assertEqual(d.read("TRIWAVES.ERR", b"").decode("latin-1"),
+                                     "".join(filled(r) + "\r\n" for r in records))
                 self.assertEqual(snapshot(d.path, n.path), before, "a file created or changed")
+
+
+class NoticesUnderTheTitle(unittest.TestCase):
+    def test_start_up_notices_stay_on_the_console_until_the_caller_leaves_the_title(self):
+        # The title clears the screen that start-up printed on: a sysop watching a remote start
+        # reads the notices under the title on the console, and the caller never sees them.
+        notices = ["TRIWAVES.INS: No such file or directory: the I menu item will end the call",
+                   "TRIWAVES.cfg: unknown key DOORTIM ignored",
+                   "COM1IRQ=8 cannot be served: COM1 uses IRQ 4"]
+        with DoorDir() as d:
+            d.write_config(BBSNAME="TEST BBS", DOORTIM=30, DOORTIME=30, COM1IRQ=8)
+            no_instructions(d)
+            d.write_door_sys(name="JOHN SMITH")
+            with Door(["DOOR.SYS"], cwd=d.path, caller="fd", clock=CLOCK) as door:
+                door.wait_prompt("Press [Enter] to continue...", where="caller")
+                door.wait_for("Press [Enter] to continue...")
+                door.wait_quiet(0.2)
+                rows = [door.row(n).rstrip() for n in range(21, 24)]
+                self.assertEqual(rows, notices, door.dump())
+                for notice in notices:
+                    self.assertFalse(door.caller.screen.contains(notice), "the caller sees none")
+                door.caller.enter()
+                door.wait_prompt("Selection -=>", where="caller")
+                door.wait_for("Selection -=>")
+                self.assertFalse(door.console.contains("unknown key"), "gone with the title")
+                door.type(F10)
+                self.assertEqual(door.wait_exit(), 0)
+
+
+class SystemLog(unittest.TestCase):
+    """What the log leaves out is in the system log, as `journalctl -t triwaves` shows it: each
+    cause and notice once, with the door's pid and a priority (LOG_USER: 11 an error the door
+    ends on, 12 a warning it goes on after). The test listens where syslog(3) writes."""
+
+    @unittest.skipUnless(os.geteuid() == 0 and not os.path.exists("/dev/log"),
+                         "needs root and no system logger on /dev/log to listen in its place")
+    def test_causes_and_notices_reach_the_system_log_with_a_priority(self):
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+        listener.bind("/dev/log")
+        self.addCleanup(os.remove, "/dev/log")
+        self.addCleanup(listener.close)
+        with DoorDir() as d:
+            no_doortime(d)
+            with Door(["NOSUCH.SYS"], cwd=d.path, console=False, clock=CLOCK) as door:
+                self.assertEqual(door.wait_exit(timeout=30), 0)
+                pid = door.pid
+            listener.settimeout(0.5)
+            heard = []
+            try:
+                while True:
+                    heard.append(listener.recv(4096).decode("utf-8", "replace"))
+            except socket.timeout:
+                pass
+        ours = [m for m in heard if " triwaves[%d]: " % pid in m]
+        said = [(m[:m.index(">") + 1], m.split(": ", 1)[1]) for m in ours]
+        self.assertEqual(said, [
+            ("<12>", "TRIWAVES.cfg: unknown key DOORTIM ignored"),
+            ("<12>", "TRIWAVES.cfg has no DOORTIME: every caller gets 0 minutes"),
+            ("<11>", "NOSUCH.SYS <=- Not found on %s (NOSUCH.SYS: No such file or directory)" % STAMP),
+        ], heard)
 
 
 class FilesTheDoorMayOnlyRead(unittest.TestCase):
@@ -184,8 +244,7 @@ class TheConsoleCanStopTheDoor(unittest.TestCase):
                 if key is None:
                     self.assertEqual(len(log), 1, log)
                     self.assertRegex(log[0], r"^Local logon: no name typed in 3 minutes on "
-                                             r"12-23-2026 at 10:0\d:\d\d \(Config file TRIWAVES\.cfg "
-                                             r"not found in %s\)$" % re.escape(os.path.realpath(d.path)))
+                                             r"12-23-2026 at 10:0\d:\d\d$")
                 else:
                     self.assertEqual(log, [])
 

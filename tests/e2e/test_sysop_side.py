@@ -61,8 +61,8 @@ class BuildWithoutTests(unittest.TestCase):
         self.addCleanup(shutil.rmtree, work, True)
         build, prefix = os.path.join(work, "build"), os.path.join(work, "prefix")
 
-        def run(*cmd):
-            done = subprocess.run(cmd, capture_output=True, text=True, timeout=600)
+        def run(*cmd, env=None):
+            done = subprocess.run(cmd, capture_output=True, text=True, timeout=600, env=env)
             self.assertEqual(done.returncode, 0, done.stdout[-2000:] + done.stderr[-2000:])
             return done
 
@@ -79,8 +79,10 @@ class BuildWithoutTests(unittest.TestCase):
         version = run(os.path.join(prefix, "bin/triwaves"), "--version").stdout
         self.assertEqual(version, "Cyclescope Ver. 1.0e\n")
         if shutil.which("man"):
+            # man's sandbox refuses a preloaded library such as faketime's
+            plain = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
             page = run("man", "-l", "-P", "cat",
-                       os.path.join(prefix, "share/man/man1/triwaves.1.gz"))
+                       os.path.join(prefix, "share/man/man1/triwaves.1.gz"), env=plain)
             self.assertIn("TRIWAVES_LINE", page.stdout)
 
 
@@ -114,8 +116,7 @@ class ErrorsSayWhatWentWrong(unittest.TestCase):
                 self.assertIn(where, door.stderr_text())
                 log = d.error_log()
                 self.assertEqual(len(log), 1, log)
-                self.assertRegex(log[0], r"^Local logon: no keyboard on %s \(%s\)$"
-                                 % (LOG_TIME, re.escape(where)))
+                self.assertRegex(log[0], r"^Local logon: no keyboard on %s$" % LOG_TIME)
                 self.assertEqual(door.caller.screen.text().strip(), "", "nothing to the caller")
 
     def test_no_configuration_with_a_console_says_where_the_door_looked(self):
@@ -145,7 +146,7 @@ class ErrorsSayWhatWentWrong(unittest.TestCase):
                         self.assertEqual(door.stderr_text(), "", "stderr is the console")
                     else:
                         self.assertEqual(door.stderr_text().count(cause), 1, door.stderr_text())
-                    self.assertEqual(d.error_log()[-1][-len(cause) - 2:], "(%s)" % cause)
+                    self.assertRegex(d.error_log()[-1], r"^Cyclescope ERROR 57 at line 0 on %s$" % LOG_TIME)
 
     def test_a_headless_hangup_is_one_record(self):
         with DoorDir() as d:

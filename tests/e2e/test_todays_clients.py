@@ -38,17 +38,20 @@ class ScreensInPlace(unittest.TestCase):
 
 class CharactersThatShow(unittest.TestCase):
     CASES = [
-        # the caller's terminal, what the status line says, whether the wire carries UTF-8
-        ("xterm", "<UTF-8>", True),
-        ("bbs", "<CP437>", False),
-        ("bbs-silent", "<CP437>", False),  # never answers: code page 437 after the wait
+        # the caller's terminal, TRIWAVES_CHARSET, what the status line says, whether the wire
+        # carries UTF-8
+        ("xterm", None, "<UTF-8>", True),
+        ("bbs", None, "<CP437>", False),
+        ("bbs-silent", None, "<CP437>", False),  # never answers: code page 437 after the wait
+        ("xterm", "utf8", "<UTF-8>", True),  # set by the sysop: not asked, shown all the same
+        ("bbs", "cp437", "<CP437>", False),
     ]
 
     def test_the_door_asks_the_terminal_and_the_graph_lines_show(self):
-        for terminal, shown, utf8 in self.CASES:
-            with self.subTest(terminal), DoorDir() as d, Door(
+        for terminal, setting, shown, utf8 in self.CASES:
+            with self.subTest(terminal=terminal, setting=setting), DoorDir() as d, Door(
                     door_sys(d), cwd=d.path, caller="fd", terminal=terminal,
-                    env={"TRIWAVES_CHARSET": None}) as door:
+                    env={"TRIWAVES_CHARSET": setting}) as door:
                 started = time.monotonic()
                 door.wait_prompt("Press [Enter] to continue...", where="caller")
                 self.assertLess(time.monotonic() - started, 3.0)
@@ -62,7 +65,7 @@ class CharactersThatShow(unittest.TestCase):
                 self.assertIsNotNone(scr.find(RULE), door.dump())
                 self.assertNotIn("\ufffd", scr.text(), "no undecodable bytes")
                 self.assertEqual(b"\xe2\x94\x80" in scr.raw, utf8)
-                self.assertEqual(scr.raw.count(b"\x1b[6n"), 1, "asked once")
+                self.assertEqual(scr.raw.count(b"\x1b[6n"), 0 if setting else 1, "asked once")
                 door.type(F10)
                 self.assertEqual(door.wait_exit(), 0)
 

@@ -2,6 +2,7 @@
 the title reaches the caller, Enter brings the menu, Q hands the line back with status 0, and the
 terminals are left as they were found."""
 
+import os
 import termios
 import unittest
 
@@ -67,6 +68,32 @@ class EveryTransport(unittest.TestCase):
             lflag = termios.tcgetattr(door.caller.fd)[3]
             self.assertTrue(lflag & termios.ECHO and lflag & termios.ICANON,
                             "the caller's pty was left in raw mode")
+
+
+class SerialDeviceSpeed(unittest.TestCase):
+    """The rate a BBS's DOOR.SYS gives is the rate the serial device is set to, as `stty -F`
+    would show it while the caller is at the title."""
+
+    # DOOR.SYS line 2 (the caller's speed), line 5 (the port's locked rate), the device's speed.
+    CASES = [(300, 300, termios.B300), (110, 110, termios.B110), (1200, 1200, termios.B1200),
+             (2400, 19200, termios.B19200), (2400, 115200, termios.B115200)]
+
+    def test_the_device_runs_at_the_drop_files_rate(self):
+        for baud, dte, speed in self.CASES:
+            with self.subTest(baud=baud, dte=dte), DoorDir() as d:
+                d.write_door_sys(baud=baud, dte=dte)
+                with Door(["DOOR.SYS"], cwd=d.path, caller="serial", clock=CLOCK) as door:
+                    door.wait_for("Press [Enter] to continue...", where="caller")
+                    device = os.open(door.serial_device, os.O_RDWR | os.O_NOCTTY)
+                    try:
+                        ispeed, ospeed = termios.tcgetattr(device)[4:6]
+                    finally:
+                        os.close(device)
+                    self.assertEqual((ispeed, ospeed), (speed, speed))
+                    door.caller.send(b"\r")
+                    door.wait_for("Selection -=>", where="caller")
+                    door.caller.send(b"Q\r")
+                    self.assertEqual(door.wait_exit(), 0)
 
 
 class TelnetNegotiation(unittest.TestCase):

@@ -1,5 +1,6 @@
 """A caller on a UTF-8 terminal: the graph's lines arrive as box-drawing characters, and a
-non-ASCII character typed at a prompt is ignored rather than spoiling the answer."""
+non-ASCII character typed at a prompt is ignored rather than spoiling the answer, even one whose
+code page 437 byte is a control byte or an overlong form of an ASCII one."""
 
 import unittest
 
@@ -14,12 +15,15 @@ class Utf8Caller(unittest.TestCase):
                 door.wait_for("Press [Enter] to continue...", where="caller")
                 door.caller.send(b"\r")
                 door.wait_for("Selection -=>", where="caller")
-                # "é" then "b": the accent is one ignored key, so the answer is "b".
-                door.caller.send("\u00e9b\r".encode("utf-8"))
+                # "é", "b", "⌂": the accent and the house are one ignored key each (the house
+                # is DEL's glyph, yet erases nothing), so the answer is "b".
+                door.caller.send("\u00e9b\u2302\r".encode("utf-8"))
                 door.wait_for("Use this month for start of graph", where="caller")
                 door.caller.send(b"\r")
                 door.wait_for("Month (1 - 12)", where="caller")
-                door.caller.send(b"8;15;1960\r")
+                # ";" written in two bytes is no ";": it ends no answer, so the day is 15.
+                door.caller.send(b"8;1\xc0\xbb5;1960\r")
+                door.wait_for("Using Date -=>  8 15 1960", where="caller")
                 door.wait_for("How many days", where="caller")
                 door.caller.send(b"3\r")
                 door.wait_for("non-stop", where="caller")

@@ -122,6 +122,10 @@ TEST_F(CarrierWatchTest, HangUpEndsTheDoorFromEveryWait) {
     EXPECT_FALSE(SerialPortFields().PortOpen);
     EXPECT_NE(ErrorLog().find("John Smith Dropped Carrier on 12-23-2026 at "), std::string::npos);
     EXPECT_EQ(Row(13), std::string(19, ' ') + " Carrier Dropped - Returning to SUNNY SIDE");
+    // The line is gone: neither the closing lines nor the closing prefix are sent into it.
+    const std::string sent = Sent();
+    EXPECT_EQ(sent.find("Closing the"), std::string::npos);
+    EXPECT_EQ(sent.find("\x1b[5;l"), std::string::npos);
   }
 }
 

@@ -179,13 +179,13 @@ TEST_F(ConfigFile, RemoteStartWithTwoSettingsTurnsLocal) {
   EXPECT_EQ(Setting(DoorTime), "30");
 }
 
-// A configuration that cannot be read is a failure like any other: logged with its cause, and
-// the door closes.
+// A configuration that cannot be read is a failure like any other: logged, its cause on the
+// screen, and the door closes.
 TEST_F(ConfigFile, AConfigurationThatCannotBeOpenedEndsTheDoorThroughTheHandler) {
   std::filesystem::create_directory("TRIWAVES.cfg");
   EXPECT_EQ(ExitStatusOf([] { ReadConfig(); }), 0);
   EXPECT_EQ(ReadFile("TRIWAVES.ERR"),
-            "Cyclescope ERROR 75 at line 0 on 03-15-1994 at 14:05:33 (TRIWAVES.cfg: is a directory)\r\n");
+            "Cyclescope ERROR 75 at line 0 on 03-15-1994 at 14:05:33\r\n");
   EXPECT_TRUE(ScreenShows("TRIWAVES.cfg: is a directory"));
 }
 
@@ -217,14 +217,9 @@ TEST_F(ConfigFile, UnknownKeysAndAMissingDoorTimeAreNamed) {
     std::filesystem::remove("TRIWAVES.ERR");
     WriteFile("TRIWAVES.cfg", c.file);
     ExitStatusOf([] { ReadConfig(); });
-    std::string expected;
-    for (const std::string& notice : c.notices) {
-      EXPECT_TRUE(ScreenShows(notice)) << notice;
-      expected += notice + " on 03-15-1994 at 14:05:33\r\n";
-    }
-    // Each said once, then the drop file's own record.
-    EXPECT_EQ(ReadFile("TRIWAVES.ERR").substr(0, expected.size()), expected);
-    EXPECT_EQ(ReadFile("TRIWAVES.ERR").find("NOSUCH.SYS <=- Not found"), expected.size());
+    for (const std::string& notice : c.notices) EXPECT_TRUE(ScreenShows(notice)) << notice;
+    // No record of their own: the log holds only the drop file's.
+    EXPECT_EQ(ReadFile("TRIWAVES.ERR"), "NOSUCH.SYS <=- Not found on 03-15-1994 at 14:05:33\r\n");
   }
 }
 

@@ -301,9 +301,9 @@ TEST_F(DropFileTest, MissingOrOneLineFileEndsTheDoorWithTheNotFoundNotice) {
 
     ASSERT_TRUE(ReadsToTheEnd());
 
-    // Named as the BBS wrote it, shown once, the cause at the end of the record.
+    // Named as the BBS wrote it, shown once; the cause on the screen, not in the record.
     const std::string notice = "node1.sys <=- Not found on 12-23-2026 at 10:00:00";
-    EXPECT_EQ(ErrorLog(), notice + " (" + c.cause + ")\r\n");
+    EXPECT_EQ(ErrorLog(), notice + "\r\n");
     EXPECT_EQ(hw::testing::ScreenRowText(13).substr(19, notice.size()), notice);
     EXPECT_EQ(hw::testing::ScreenAttribute(13, 20), 4);
     EXPECT_EQ(RowsShowing("<=- Not found"), 1);
@@ -319,8 +319,7 @@ TEST_F(DropFileTest, UnknownNameEndsTheDoorWithTheProperDoorFileNotice) {
   ASSERT_TRUE(ReadsToTheEnd());
 
   const std::string notice = "Proper Door File Not Found On 12-23-2026 at 10:00:00";
-  EXPECT_EQ(ErrorLog(), notice + " (USERINFO.TXT is none of DOOR.SYS, DOOR32.SYS, CALLINFO.BBS or "
-                                 "SFDOORS.DAT)\r\n");
+  EXPECT_EQ(ErrorLog(), notice + "\r\n");
   EXPECT_EQ(hw::testing::ScreenRowText(13).substr(9, notice.size()), notice);
   EXPECT_EQ(hw::testing::ScreenAttribute(13, 10), 71);
   EXPECT_EQ(hw::testing::ScreenRowText(14).substr(0, 22), "(USERINFO.TXT is none ");

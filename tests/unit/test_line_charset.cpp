@@ -57,6 +57,19 @@ TEST(LineCharset, AsciiAnsiAndControlBytesPassUnchanged) {
   EXPECT_EQ(Encoded("\xC4\xC2\xB3"), "─┬│");
 }
 
+std::string Decoded(const std::string& caller) {
+  hw::Utf8LineCodec codec;
+  std::string keys;
+  codec.Decode(caller, keys);
+  return keys;
+}
+
+// Whatever glyph the door shows, a UTF-8 caller can type back: the two- and three-byte ones alike.
+TEST(LineCharset, EveryGlyphTypedBecomesItsOwnByte) {
+  for (int b = 128; b < 256; ++b)
+    EXPECT_EQ(Decoded(kPublishedCp437[b - 128]), std::string(1, static_cast<char>(b))) << "byte " << b;
+}
+
 TEST(LineCharset, TypedCharactersBecomeOneKeyEach) {
   struct Case {
     std::vector<std::string> reads;  // as the caller's bytes arrive
@@ -68,6 +81,12 @@ TEST(LineCharset, TypedCharactersBecomeOneKeyEach) {
       {{"\xF0\x9F\x98\x80" "x"}, "\xFE" "x"},            // four-byte character
       {{"\xE2\x82" "A"}, "\xFE" "A"},                    // cut short by ASCII
       {{"\x80\xBF"}, "\xFE\xFE"},                        // stray continuation bytes
+      // Characters whose only byte is below 128 are no keys of their own: no DEL, no ";".
+      {{"\xE2\x8C\x82" "a"}, "\xFE" "a"},                // the house glyph of DEL
+      {{"\xE2\x98\xBA"}, "\xFE"},                        // the smiley of byte 1
+      {{"\xC0\xBB" "1"}, "\xFE" "1"},                     // ";" overlong in two bytes
+      {{"\xE0\x80\xBB"}, "\xFE"},                        // and in three
+      {{"\xC1\x8D"}, "\xFE"},                             // CR overlong
   };
   for (const auto& c : cases) {
     hw::Utf8LineCodec codec;

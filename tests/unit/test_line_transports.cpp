@@ -16,9 +16,11 @@
 #include <functional>
 #include <thread>
 
+#include "driver/hardware/pc_clock.h"
 #include "driver/hardware/pc_power.h"
 #include "driver/hardware/mainboard/poll_loop.h"
 #include "line_test_fixture.h"
+#include "tests/unit/door_test_fixture.h"
 
 namespace {
 
@@ -270,6 +272,59 @@ TEST_F(LineTransport, ListenTakesOneCaller) {
   EXPECT_EQ(CallerReads(caller, 7), "welcome");
 }
 
+// How long listen: waits on the door's clock before it greets a caller, and what a caller's
+// first bytes get: a raw client that waits for the door to speak first is greeted after a
+// silent second, not left waiting; a telnet client that speaks first is greeted at once, and its
+// opening is answered, not lost to the wait.
+TEST_F(LineTransport, ListenGreetsASilentCallerSoonAndAnswersOneThatSpeaksFirst) {
+  const struct {
+    const char* name;
+    std::string opening;
+    double most;  // door seconds from the connection to the greeting
+    std::string answer;
+  } cases[] = {
+      {"a raw client waiting in silence", "", 1.5, ""},
+      {"a client opening with WILL ECHO", "\xFF\xFB\x01", 0, "\xFF\xFE\x01"},  // DONT ECHO
+  };
+  unsetenv("TRIWAVES_TELNET");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hw::ResetLineHardware();
+    hw::testing::UseManualClock({2026, 12, 23, 10, 0, 0});
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    const int caller = socket(AF_INET, SOCK_STREAM, 0);
+    fds_.push_back(caller);
+    // The caller dials while the door waits for one, and wakes it as the connection would.
+    double connectedAt = -1;
+    door_test::WhenDoorWaits({[&] {
+      ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      if (!c.opening.empty()) CallerWrites(caller, c.opening);
+      connectedAt = hw::MonotonicSeconds();
+      hw::WakeNoLaterThan(connectedAt);
+    }});
+    ASSERT_EQ(hw::ConnectLine(1, "listen:127.0.0.1:" + std::to_string(ntohs(address.sin_port))), 0);
+    door_test::PendingSteps().clear();
+    ASSERT_GE(connectedAt, 0);
+    EXPECT_LE(hw::MonotonicSeconds() - connectedAt, c.most);
+    OpenPort(1, 0, 8, 0, 0, 3);
+    SendString("welcome");
+    std::string got;
+    EXPECT_TRUE(RunUntil([&] {
+      got += CallerReads(caller, 1);
+      return got.find("welcome") != std::string::npos;
+    })) << got;
+    EXPECT_NE(got.find(c.answer), std::string::npos) << "the opening unanswered";
+    ClosePort();
+  }
+}
+
 TEST_F(LineTransport, PtyAsASerialDeviceTakesTheRateFromTheUart) {
   int master = -1, slave = -1;
   char name[256];
@@ -332,7 +387,14 @@ TEST_F(LineTransport, ASettingThatCanNeverOpenIsNamed) {
       {"listen::0", "listen::0: port 0 is outside 1-65535"},
       {"tcp:h:0065536", "tcp:h:0065536: port 0065536 is outside 1-65535"},
       {"tcp:nohostport", "tcp:nohostport: not HOST:PORT"},
+      {"/dev/ttyS0", ""},
+      {"./pty", ""},
+      {"stdio", ""},
   };
+  const std::string forms = ": not a line: stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT or a device "
+                            "path such as /dev/ttyS0";
+  for (const char* mistyped : {"stdin", "TCP:bbs:23", "Listen:127.0.0.1:2323", "ttyS0", "STDIO"})
+    EXPECT_EQ(hw::LineSettingProblem(mistyped), mistyped + forms) << mistyped;
   for (const auto& c : cases) EXPECT_EQ(hw::LineSettingProblem(c.setting), c.problem) << c.setting;
 }
 

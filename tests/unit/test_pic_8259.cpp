@@ -1,5 +1,5 @@
 // The virtual 8259A as the serial driver relies on it: edge-triggered requests, the mask at 0x21,
-// in-service until a non-specific EOI, vector IRQ + 8, and delivery only where a CPU would take it.
+// in-service until a non-specific EOI or its own specific one, vector IRQ + 8, and delivery only where a CPU would take it.
 #include <string>
 
 #include "driver/hardware/devices/pic8259.h"
@@ -81,6 +81,32 @@ TEST_F(Pic, InServiceBlocksEveryRequestUntilEndOfInterrupt) {
   EXPECT_EQ(gRan, "4");
   hw::PortOut(0x20, 0x20);  // non-specific EOI
   EXPECT_EQ(gRan, "43");
+}
+
+void HandlerWithoutEoi() { gRan += '*'; }
+
+// A specific EOI (0x60 + IRQ) ends the interrupt it names and leaves every other in service.
+TEST_F(Pic, SpecificEoiEndsOnlyTheIrqItNames) {
+  for (std::uint8_t vector = 8; vector < 16; ++vector) hw::SetVector(vector, HandlerWithoutEoi);
+  hw::PortOut(0x21, 0x00);
+  auto inService = [] {
+    hw::PortOut(0x20, 0x0B);  // OCW3: read the in-service register
+    return hw::PortIn(0x20);
+  };
+  for (int irq = 0; irq < 8; ++irq) {
+    SCOPED_TRACE(irq);
+    const std::uint8_t bit = static_cast<std::uint8_t>(1u << irq);
+    hw::PicSetInput(irq, true);
+    hw::PortIn(0x21);
+    ASSERT_EQ(inService(), bit);
+    for (int other = 0; other < 8; ++other)
+      if (other != irq) hw::PortOut(0x20, static_cast<std::uint8_t>(0x60 | other));
+    EXPECT_EQ(inService(), bit) << "another IRQ's EOI ended this one";
+    hw::PortOut(0x20, static_cast<std::uint8_t>(0x60 | irq));
+    EXPECT_EQ(inService(), 0);
+    hw::PicSetInput(irq, false);
+  }
+  EXPECT_EQ(gRan, "********");
 }
 
 TEST_F(Pic, LowerIrqGoesFirstWhenBothWait) {

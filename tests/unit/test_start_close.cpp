@@ -57,6 +57,25 @@ TEST_F(Closing, ShutdownClosesOnlyThePortThisRunOpenedForItsCaller) {
   EXPECT_TRUE(SerialPortFields().PortOpen);
 }
 
+// The port is closed first, and the message still reaches the caller after the closing prefix,
+// in bright white when the caller has ANSI.
+TEST_F(Closing, ShutdownSendsItsMessageAfterClosingThePort) {
+  for (const char* ansi : {"TRUE", "FALSE"}) {
+    SCOPED_TRACE(ansi);
+    TearDown();
+    SetUp();
+    ConnectCaller(ansi);
+    Session.PortOpenedForCaller = true;
+    EXPECT_EQ(ExitStatusOf([] {
+                Session.OutText = "Bye";
+                Shutdown(Session.OutText);
+              }),
+              0);
+    EXPECT_FALSE(SerialPortFields().PortOpen);
+    EXPECT_EQ(Sent(), kEsc + "[5;l" + (std::string(ansi) == "TRUE" ? Sgr("1;37;40") : "") + "Bye");
+  }
+}
+
 TEST_F(Closing, ShutdownLeavesTheSysopsScreenWhiteOnBlackAtColumnOne) {
   Session.LocalOnly = 1;
   LocalSetWindow(1, 23);

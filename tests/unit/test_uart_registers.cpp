@@ -103,6 +103,29 @@ TEST_F(Uart, LoopbackTurnsModemOutputsIntoInputs) {
   EXPECT_EQ(hw::PortIn(kMsr), 0x0F);  // all off: DCTS, DDSR, DDCD and the RI trailing edge
 }
 
+// One output at a time, so that no input can follow the wrong output unseen: DTR to DSR, RTS to
+// CTS, OUT1 to RI, OUT2 to DCD, each with its own delta bit.
+TEST_F(Uart, LoopbackTurnsEachModemOutputIntoItsOwnInput) {
+  const struct {
+    const char* output;
+    std::uint8_t mcr, msr, risingDelta, fallingDelta;
+  } cases[] = {
+      {"DTR", 0x01, 0x20, 0x02, 0x02},
+      {"RTS", 0x02, 0x10, 0x01, 0x01},
+      {"OUT1", 0x04, 0x40, 0x00, 0x04},  // RI marks its trailing edge only
+      {"OUT2", 0x08, 0x80, 0x08, 0x08},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    hw::PortOut(kMcr, 0x10);
+    hw::PortIn(kMsr);  // no delta left from before
+    hw::PortOut(kMcr, static_cast<std::uint8_t>(0x10 | c.mcr));
+    EXPECT_EQ(hw::PortIn(kMsr), c.msr | c.risingDelta);
+    hw::PortOut(kMcr, 0x10);
+    EXPECT_EQ(hw::PortIn(kMsr), c.fallingDelta);
+  }
+}
+
 int gInterrupts = 0;
 void CountAndClear() {
   ++gInterrupts;

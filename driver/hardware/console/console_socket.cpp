@@ -135,7 +135,7 @@ std::string ListLine() {
   const char tab = kFieldSeparator;
   return gSocket.node + tab + std::to_string(getpid()) + tab + std::to_string(facts.minutesLeft) + tab +
          std::to_string(static_cast<long>(MonotonicSeconds() - gSocket.openedAt)) + tab + ConsoleState() +
-         tab + PrintableName(facts.callerName) + "\n";
+         tab + PrintableName(facts.callerName) + tab + PrintableName(facts.board) + "\n";
 }
 
 void EndConsoleConnection(const char* farewell) {
@@ -249,7 +249,7 @@ void TellRefused(uid_t uid) {
   const std::string text = "the sysop socket refused a process of uid " + std::to_string(uid) +
                            " (only the door's user and root are served)";
   TellSysopOnStderr(text);
-  RecordInSystemLog(text);
+  RecordInSystemLog(text, LogPriority::Warning);
 }
 
 bool PeerMayConnect(int fd) {

@@ -49,7 +49,11 @@ bool ReadListLine(const std::string& line, RunningDoor& door) {
   door.minutesLeft = std::strtol(fields[2].c_str(), &end, 10);
   door.secondsIn = std::strtol(fields[3].c_str(), &end, 10);
   door.console = fields[4];
-  door.caller = Utf8Name(line.substr(start, line.size() - 1 - start));
+  // The name, then the board after a tab (neither can hold one).
+  const std::string rest = line.substr(start, line.size() - 1 - start);
+  const std::size_t tab = rest.find(kFieldSeparator);
+  door.caller = Utf8Name(rest.substr(0, tab));
+  door.board = tab == std::string::npos ? "" : Utf8Name(rest.substr(tab + 1));
   return door.pid > 0;
 }
 
@@ -260,7 +264,7 @@ std::string Table(const std::vector<RunningDoor>& doors) {
       char line[128];
       std::snprintf(line, sizeof line, "%-5s %-8ld %4ldm  %7s  %-8s  ", door.node.c_str(), door.pid,
                     door.minutesLeft, Clock(door.secondsIn).c_str(), ConsoleWord(door.console));
-      text += line + door.caller + "\n";
+      text += line + door.caller + (door.board.empty() ? "" : " (" + door.board + ")") + "\n";
     }
   }
   return text;

@@ -18,6 +18,7 @@ struct RunningDoor {
   long secondsIn = 0;
   std::string console;  // as the door's socket says it
   std::string caller;   // UTF-8
+  std::string board;    // UTF-8; "" for a BBS's own caller
   std::string folder;   // from the root
   uid_t owner = 0;      // the folder's, and so the door's, user
   std::string name;     // the socket's, in the folder

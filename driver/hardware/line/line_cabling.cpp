@@ -15,6 +15,7 @@
 #include "driver/hardware/devices/uart8250.h"
 #include "driver/hardware/mainboard/poll_loop.h"
 #include "driver/hardware/pc_clock.h"
+#include "driver/hardware/rlogin_line.h"
 
 namespace hw {
 namespace {
@@ -25,7 +26,8 @@ constexpr int kDeviceIoError = 57;
 constexpr double kReleaseFlushSeconds = 2.0;
 
 std::array<std::unique_ptr<Wire>, kComPorts> gWires;
-std::array<bool, kComPorts> gWireTelnet{};  // whether the line's setting speaks telnet
+std::array<LineProtocol, kComPorts> gWireProtocol{};  // what the line's setting speaks
+bool gRlogin = false;  // the door serves an rlogin caller: every line speaks rlogin
 std::string gLineFailure;
 
 bool ValidCom(int comNumber) { return comNumber >= 1 && comNumber <= kComPorts; }
@@ -44,6 +46,8 @@ std::string LineSetting(const std::string& hint) {
   if (!hint.empty()) return hint;
   return "stdio";
 }
+
+void SpeakRloginOnLines() { gRlogin = true; }
 
 void PlugWire(int comNumber, std::unique_ptr<Wire> wire) {
   if (!ValidCom(comNumber)) return;
@@ -107,9 +111,11 @@ int ConnectLine(int comNumber, const std::string& hint) {
     return kDeviceIoError;
   }
   gLineFailure.clear();
-  const bool telnet = LineSpeaksTelnet(setting);
-  gWireTelnet[static_cast<std::size_t>(comNumber - 1)] = telnet;
-  PlugWire(comNumber, std::make_unique<Wire>(std::move(transport), telnet));
+  const LineProtocol protocol = gRlogin                      ? LineProtocol::Rlogin
+                                : LineSpeaksTelnet(setting) ? LineProtocol::Telnet
+                                                            : LineProtocol::Raw;
+  gWireProtocol[static_cast<std::size_t>(comNumber - 1)] = protocol;
+  PlugWire(comNumber, std::make_unique<Wire>(std::move(transport), protocol));
   return 0;
 }
 
@@ -127,12 +133,13 @@ bool ReplaceSilentCaller(int comNumber) {
     return false;  // no wire: the carrier is gone, and the door closes as for any lost caller
   }
   PlugWire(comNumber,
-           std::make_unique<Wire>(std::move(next), gWireTelnet[static_cast<std::size_t>(comNumber - 1)]));
+           std::make_unique<Wire>(std::move(next), gWireProtocol[static_cast<std::size_t>(comNumber - 1)]));
   return true;
 }
 
 void ResetLineHardware() {
   for (int com = 1; com <= kComPorts; ++com) UnplugWire(com);
+  gRlogin = false;
   ResetBus();
 }
 

@@ -39,10 +39,16 @@ std::unique_ptr<Transport> OpenTransport(const std::string& setting, std::string
   return OpenSerialDeviceTransport(setting, error);
 }
 
+// A setting in none of the forms (stdin, TCP:bbs:23, Listen:...) would be opened as a device file
+// in the door folder: every device the door can open is named by a path with a slash in it.
 std::string LineSettingProblem(const std::string& setting) {
   std::string problem;
   if (StartsWith(setting, "tcp:")) problem = TcpSettingProblem(setting.substr(4));
-  if (StartsWith(setting, "listen:")) problem = TcpSettingProblem(setting.substr(7));
+  else if (StartsWith(setting, "listen:")) problem = TcpSettingProblem(setting.substr(7));
+  else if (!setting.empty() && setting != "stdio" && !StartsWith(setting, "fd:") &&
+           setting.find('/') == std::string::npos)
+    problem = "not a line: stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT or a device path such "
+              "as /dev/ttyS0";
   return problem.empty() ? "" : setting + ": " + problem;
 }
 

@@ -69,9 +69,10 @@ void Watch(int fd, short events, PollCallback callback, Wire* wire, int& source,
 
 }  // namespace
 
-Wire::Wire(std::unique_ptr<Transport> transport, bool telnet)
+Wire::Wire(std::unique_ptr<Transport> transport, LineProtocol protocol)
     : transport_(std::move(transport)),
-      telnetOn_(telnet),
+      protocol_(protocol),
+      telnetOn_(protocol == LineProtocol::Telnet),
       utf8_(LineCharsetSetting() == LineCharset::Utf8),
       charsetUndecided_(LineCharsetSetting() == LineCharset::Auto) {
   pending_.reserve(2 * kWireTransmitCapacity);
@@ -118,6 +119,10 @@ void Wire::HandleReadResult(IoResult result, const std::uint8_t* data) {
   std::string plain, reply;
   if (telnetOn_) {
     telnet_.Decode(data, result.bytes, plain, reply);
+  } else if (protocol_ == LineProtocol::Rlogin) {
+    const RloginHandoverState before = rlogin_.State();
+    rlogin_.Decode(data, result.bytes, plain, reply);
+    if (rlogin_.State() != before) Changed(true);  // whoever waits for the hand-over looks again
   } else {
     plain.assign(reinterpret_cast<const char*>(data), result.bytes);
   }

@@ -13,12 +13,20 @@
 
 #include "driver/hardware/line/caller_keys.h"
 #include "driver/hardware/line/line_charset.h"
+#include "driver/hardware/line/rlogin.h"
 #include "driver/hardware/line/telnet.h"
 #include "driver/hardware/line/transport.h"
 
 namespace hw {
 
 struct Uart8250;
+
+// What the transport carries besides the caller's bytes.
+enum class LineProtocol : std::uint8_t {
+  Raw,     // nothing: the bytes as they are
+  Telnet,  // negotiation and commands, 0xFF doubled
+  Rlogin,  // the hand-over first, then the client's window-size messages among the bytes
+};
 
 constexpr std::size_t kWireTransmitCapacity = 16 * 1024;
 
@@ -32,7 +40,9 @@ struct WireSendEnd {
 
 class Wire {
  public:
-  Wire(std::unique_ptr<Transport> transport, bool telnet);
+  Wire(std::unique_ptr<Transport> transport, LineProtocol protocol);
+  Wire(std::unique_ptr<Transport> transport, bool telnet)
+      : Wire(std::move(transport), telnet ? LineProtocol::Telnet : LineProtocol::Raw) {}
   ~Wire();
   Wire(const Wire&) = delete;
   Wire& operator=(const Wire&) = delete;
@@ -73,6 +83,14 @@ class Wire {
   void ExpectCursorReport() { keys_.ExpectCursorReport(); }
   bool CursorReported(int& row, int& column) const { return keys_.CursorReported(row, column); }
 
+  // --- rlogin ---
+  // How far the client's hand-over has come, and its fields once complete. A wire that speaks
+  // no rlogin has none to wait for: Complete, and empty fields.
+  RloginHandoverState HandoverState() const {
+    return protocol_ == LineProtocol::Rlogin ? rlogin_.State() : RloginHandoverState::Complete;
+  }
+  const RloginHandover& Handover() const { return rlogin_.Handover(); }
+
   // --- carrier and modem lines ---
   bool HungUp() const { return hungUp_; }
   void HangUp();  // the caller is gone: carrier drops, nothing more is sent
@@ -110,8 +128,10 @@ class Wire {
   bool HeldByCts();
 
   std::unique_ptr<Transport> transport_;
+  LineProtocol protocol_;
   bool telnetOn_;
   TelnetCodec telnet_;
+  RloginCodec rlogin_;
   bool utf8_;  // the caller's terminal takes UTF-8 rather than code page 437
   bool charsetUndecided_;
   Utf8LineCodec charset_;

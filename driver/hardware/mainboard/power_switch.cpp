@@ -122,9 +122,9 @@ void AttachStdioTtyConsole() {
 }
 
 
-void RecordInSystemLog(const std::string& text) {
+void RecordInSystemLog(const std::string& text, LogPriority priority) {
   openlog("triwaves", LOG_PID | LOG_NDELAY, LOG_USER);
-  syslog(LOG_ERR, "%s", text.c_str());
+  syslog(priority == LogPriority::Error ? LOG_ERR : LOG_WARNING, "%s", text.c_str());
   closelog();
 }
 

@@ -105,8 +105,8 @@ struct Line {
 };
 
 // The fatal-error record of the error log ("<title> ERROR 51 at line 0 on MM-DD-YYYY at
-// HH:MM:SS"; 51 is the internal-error code), followed by the signal's number.
-void AppendCrashRecord(int signal) {
+// HH:MM:SS"; 51 is the internal-error code). The signal is in the door's exit status.
+void AppendCrashRecord() {
   const LocalTime t = CivilTime(LocalCivilSecondsSignalSafe());
   Line line;
   line.Add(gCrashRecord);
@@ -114,9 +114,7 @@ void AppendCrashRecord(int signal) {
   line.Add(t.month, 2), line.Add("-"), line.Add(t.day, 2), line.Add("-"), line.Add(t.year, 4);
   line.Add(" at ");
   line.Add(t.hour, 2), line.Add(":"), line.Add(t.minute, 2), line.Add(":"), line.Add(t.second, 2);
-  line.Add(" (signal ");
-  line.Add(signal, 1);
-  line.Add(")\r\n");
+  line.Add("\r\n");
   if (gLogDirectory < 0) return;
   // Under the log's lock like every other record, so it neither tears nor is cut off by a node
   // that takes back a failed write.
@@ -128,7 +126,7 @@ void OnCrash(int signal) {
   RestoreConsoleTtySignalSafe();
   RestoreLinesSignalSafe();  // a terminal used as the caller's line gets its modes back too
   RemoveConsoleSocketSignalSafe();
-  AppendCrashRecord(signal);
+  AppendCrashRecord();
   raise(signal);  // the handler was reset to the default on entry: this ends the process
 }
 

@@ -1,0 +1,66 @@
+// The rlogin caller's line: its hand-over waited for in the machine loop, a refusal said on it,
+// and who is at the other end.
+#include "driver/hardware/rlogin_line.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "driver/hardware/line/line_cabling.h"
+#include "driver/hardware/mainboard/poll_loop.h"
+#include "driver/hardware/pc_clock.h"
+
+namespace hw {
+
+HandoverWait AwaitHandover(int comNumber, double seconds, HandoverFields& fields) {
+  const double deadline = MonotonicSeconds() + seconds;
+  for (;;) {
+    Wire* wire = ComWire(comNumber);
+    if (!wire) return HandoverWait::HungUp;
+    switch (wire->HandoverState()) {
+      case RloginHandoverState::Complete:
+        fields = {wire->Handover().clientUser, wire->Handover().serverUser, wire->Handover().terminal};
+        wire->Flush();  // the NUL answer goes out before anything else happens
+        return HandoverWait::Complete;
+      case RloginHandoverState::Malformed:
+        return HandoverWait::Malformed;
+      case RloginHandoverState::TooLong:
+        return HandoverWait::TooLong;
+      case RloginHandoverState::Waiting:
+        break;
+    }
+    if (wire->HungUp()) return HandoverWait::HungUp;
+    const double left = deadline - MonotonicSeconds();
+    if (left <= 0) return HandoverWait::Stalled;
+    MachineSleep(left);
+  }
+}
+
+void SayOnLine(int comNumber, const std::string& text) {
+  Wire* wire = ComWire(comNumber);
+  if (!wire) return;
+  for (char c : text + "\r\n") wire->Transmit(static_cast<std::uint8_t>(c));
+  wire->Flush();
+}
+
+std::string LinePeerName(int comNumber) {
+  Wire* wire = ComWire(comNumber);
+  const int fd = wire ? wire->TheTransport()->ReadFd() : -1;
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (fd < 0 || getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return "";
+  char text[INET6_ADDRSTRLEN] = "";
+  if (address.ss_family == AF_INET) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+    inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+    return std::string(text) + ":" + std::to_string(ntohs(v4->sin_port));
+  }
+  if (address.ss_family == AF_INET6) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
+    inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+    return "[" + std::string(text) + "]:" + std::to_string(ntohs(v6->sin6_port));
+  }
+  return "";
+}
+
+}  // namespace hw
