@@ -87,7 +87,7 @@ PortArguments RemotePort() {
   args.flow = 3;  // XON/XOFF and RTS/CTS
   ShowWaitForCaller();
   Guarded([&] {
-    const int error = ConnectCallerLine(args.port, Session.LineHint, args.irq);
+    const int error = ConnectCallerLine(args.port, Session.LineHint, args.irq, FlowUsesRtsCts(args.flow));
     Session.FailureCause = error != 0 ? CallerLineFailure() : "";
     return error;
   });

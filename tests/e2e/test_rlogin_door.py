@@ -11,6 +11,7 @@ import select
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -40,15 +41,22 @@ class ActivatedDoors:
                 "-E", "TRIWAVES_CLOCK=" + clock]
         for setting in extra_env:
             argv += ["-E", setting]
+        # The doors' stderr (what they tell the sysop beside the log), all in one file.
+        self.stderr = tempfile.TemporaryFile()
+        test.addCleanup(self.stderr.close)
         self.proc = subprocess.Popen(argv + [BINARY, "RLOGIN"], cwd=door_dir.path,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, start_new_session=True)
+                                     stderr=self.stderr, start_new_session=True)
         test.addCleanup(self.stop)
         deadline = time.monotonic() + DEFAULT_TIMEOUT
         while not self.listening():
             if time.monotonic() > deadline or self.proc.poll() is not None:
                 raise AssertionError("systemd-socket-activate never listened")
             time.sleep(0.02)  # no descriptor tells when another process starts listening
+
+    def stderr_text(self):
+        self.stderr.seek(0)
+        return self.stderr.read().decode("utf-8", "replace")
 
     def listening(self):
         """Whether the port is open, seen in the kernel's table: a test connection would start
@@ -273,8 +281,9 @@ class Activated(unittest.TestCase):
         late = RloginCaller(doors.port, handover(b"pw", b"late comer", b"ansi"))
         late.wait_closed()
         self.assertIn("All 20 nodes are busy: please try again later.", late.caller.screen.text())
-        self.assertRegex("\n".join(d.error_log()),
-                         r"^RLOGIN: all 20 nodes busy, a caller from 127\.0\.0\.1:\d+ turned away on ")
+        self.assertEqual(d.error_log(), [], "a caller turned away is no record")
+        self.assertRegex(doors.stderr_text(),
+                         r"(?m)^triwaves: RLOGIN: all 20 nodes busy, a caller from 127\.0\.0\.1:\d+ turned away$")
         for c in callers:
             c.close()
         deadline = time.monotonic() + DEFAULT_TIMEOUT

@@ -297,18 +297,46 @@ class ListAndAttach(unittest.TestCase):
         h.door.wait_for("HOW TO USE THIS BIORHYTHM DOOR", where="caller")
 
     def test_a_console_that_goes_away_leaves_the_door_reachable(self):
+        # The terminal the door was started in, and one named by TRIWAVES_CONSOLE (a tmux pane
+        # closed), which sends the door no SIGHUP.
+        for named in (False, True):
+            with self.subTest(named=named):
+                self.console_goes_away(named)
+
+    def console_goes_away(self, named):
         with DoorDir() as d:
             d.write_door_sys(name="JOHN SMITH")
-            with Door(["DOOR.SYS"], cwd=d.path, caller="fd", clock=CLOCK) as door:
+            env = {}
+            if named:
+                pane, pane_tty = os.openpty()
+                env["TRIWAVES_CONSOLE"] = os.ttyname(pane_tty)
+            with Door(["DOOR.SYS"], cwd=d.path, caller="fd", clock=CLOCK, env=env,
+                      console=not named) as door:
                 door.wait_for("Press [Enter] to continue...", where="caller")
-                door.wait_for("Press [Enter] to continue...", where="console")
+                if named:
+                    os.set_blocking(pane, False)
+                    shown = bytearray()
+
+                    def pane_shows_the_status_line():
+                        try:
+                            shown.extend(os.read(pane, 65536))
+                        except BlockingIOError:
+                            pass
+                        return b"Time left" in shown
+                    door.wait_until(pane_shows_the_status_line, "the screen on the pane")
+                else:
+                    door.wait_for("Press [Enter] to continue...", where="console")
                 self.assertEqual([r[4] for r in listed(d.path)], ["terminal"],
                                  "a door with a console of its own is listed as such")
                 turned_away = Attached(door, d.path)
                 self.addCleanup(turned_away.close)
                 self.assertEqual(turned_away.wait_exit(), 1)
                 turned_away.wait_for("already has a console")
-                door.close_console()
+                if named:
+                    os.close(pane_tty)
+                    os.close(pane)
+                else:
+                    door.close_console()
                 door.wait_until(lambda: [r[4] for r in listed(d.path)] == ["headless"],
                                 "the door listed once its console is gone")
                 a = Attached(door, d.path)

@@ -28,6 +28,7 @@ constexpr double kReleaseFlushSeconds = 2.0;
 std::array<std::unique_ptr<Wire>, kComPorts> gWires;
 std::array<LineProtocol, kComPorts> gWireProtocol{};  // what the line's setting speaks
 bool gRlogin = false;  // the door serves an rlogin caller: every line speaks rlogin
+std::array<bool, kComPorts> gCtsFlow{};  // whether the line honours CTS (CableCtsFlow)
 std::string gLineFailure;
 
 bool ValidCom(int comNumber) { return comNumber >= 1 && comNumber <= kComPorts; }
@@ -56,6 +57,7 @@ void PlugWire(int comNumber, std::unique_ptr<Wire> wire) {
   gWires[static_cast<std::size_t>(comNumber - 1)] = std::move(wire);
   Wire* plugged = gWires[static_cast<std::size_t>(comNumber - 1)].get();
   UartPlugWire(u, plugged);
+  plugged->HonourCts(gCtsFlow[static_cast<std::size_t>(comNumber - 1)]);
   HookLineIntoLoop();
   plugged->Plug(&u);
 }
@@ -81,6 +83,12 @@ void ServiceLinesNow() {
       wire->RefreshModemLines();
     }
   DeliverInterrupts();
+}
+
+void CableCtsFlow(int comNumber, bool on) {
+  if (!ValidCom(comNumber)) return;
+  gCtsFlow[static_cast<std::size_t>(comNumber - 1)] = on;
+  if (Wire* wire = ComWire(comNumber)) wire->HonourCts(on);
 }
 
 void SetComIrqJumper(int comNumber, int irq) {
@@ -140,6 +148,7 @@ bool ReplaceSilentCaller(int comNumber) {
 void ResetLineHardware() {
   for (int com = 1; com <= kComPorts; ++com) UnplugWire(com);
   gRlogin = false;
+  gCtsFlow = {};
   ResetBus();
 }
 
@@ -200,6 +209,12 @@ bool LinesCabled() {
 }
 
 int LineDescriptorNamed() { return LineDescriptorOf(LineSetting("")); }
+
+bool LineStillThere() {
+  for (auto& wire : gWires)
+    if (wire && wire->StillThere()) return true;
+  return false;
+}
 
 void CarrierHangup() {
   for (auto& wire : gWires)

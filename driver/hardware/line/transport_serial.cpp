@@ -116,12 +116,22 @@ class SerialDeviceTransport : public FdTransport {
   void Release() override {
     if (deviceReleased_) return;
     deviceReleased_ = true;
+    // What the kernel still holds for a modem that keeps CTS off would hold the drain below, and
+    // the door's exit with it, until CTS came back; and the BBS's own settings might not check
+    // CTS at all. The modem asked for no more: those bytes go nowhere.
+    if (CtsHoldsOutput()) tcflush(fd_, TCOFLUSH);
     tcsetattr(fd_, TCSADRAIN, &original_);
     FdTransport::Release();
     close(fd_);
   }
 
  private:
+  bool CtsHoldsOutput() {
+    termios t{};
+    ModemInputs lines;
+    return tcgetattr(fd_, &t) == 0 && (t.c_cflag & CRTSCTS) && ReadModemLines(lines) && !lines.cts;
+  }
+
   int fd_;
   termios original_;
   bool deviceReleased_ = false;
@@ -146,7 +156,7 @@ std::unique_ptr<Transport> OpenSerialDeviceTransport(const std::string& path, st
   // The door watches DCD itself; reads must not depend on it, and closing must not hang up a
   // caller the BBS still owns.
   raw.c_cflag |= CLOCAL | CREAD;
-  raw.c_cflag &= ~static_cast<tcflag_t>(HUPCL | CRTSCTS);  // CTS: on when the driver asks (SetHardwareFlow)
+  raw.c_cflag &= ~static_cast<tcflag_t>(HUPCL | CRTSCTS);  // CTS: on when cabled for it (SetHardwareFlow)
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);  // the driver does XON/XOFF
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
