@@ -84,17 +84,12 @@ std::string UsageText(const std::string& program) {
          "  TRIWAVES.cfg      the configuration (created empty when missing); only read\n"
          "  TRIWAVES.INS      the instructions the I menu item shows\n"
          "  TRIWAVES.ERR      one line appended per fatal error, lost carrier or notice\n"
-<<<<<<< HEAD
+         "  TRIWAVES.boards   RLOGIN: the boards that may call (BOARD=NAME PASSWORD\n"
+         "                    [MINUTES]) and NODES=N; without it any board, 100 at once\n"
          "  TRIWAVES.run/     the sockets of running doors, unless XDG_RUNTIME_DIR is the\n"
          "                    user's (then $XDG_RUNTIME_DIR/triwaves/); each door is also\n"
          "                    in /tmp/triwaves-UID/ (or under TRIWAVES_TMPDIR), where\n"
          "                    --list and --attach find it from any folder\n"
-=======
-         "  TRIWAVES.boards   RLOGIN: the boards that may call (BOARD=NAME PASSWORD\n"
-         "                    [MINUTES]) and NODES=N; without it any board, 100 at once\n"
-         "  TRIWAVES.run/     the sockets of doors without a console, unless\n"
-         "                    XDG_RUNTIME_DIR is set (then $XDG_RUNTIME_DIR/triwaves/)\n"
->>>>>>> c50b38d8dc48e71b6e980cbddeb1a9a30bb0e5fd
          "\n"
          "Exit status: 0 after every session, whatever happened in it; 2 for a usage\n"
          "error: an unknown option (a word starting with \"-\" that names no file), or a\n"
