@@ -116,6 +116,7 @@ void StartSession(float& localOnly) {
     node = RloginLogon();
     Caller(PortRate) = Caller(ConnectBaud);
     args.rate = RateOf(Caller(PortRate));
+    OfferSysopReach(node);
   } else {
     Session.StdioFromBbs = StdioHandedOverByProgram();
     ReadDropLines();
@@ -126,6 +127,7 @@ void StartSession(float& localOnly) {
       localOnly = 1;
       ShowConsoleOnStdio();  // the BBS's local user sits on stdin/stdout
     } else {
+      OfferSysopReach(node);  // a listen: door waiting for its caller is listed too
       args = RemotePort();
     }
   }
@@ -139,7 +141,6 @@ void StartSession(float& localOnly) {
   while (localOnly != 1 && TakeNextCallerIfNoneYet()) DetectCallerCharset();
   SetEndTime();
   DrawStatusLine(Session.OutText);
-  if (localOnly != 1) OfferSysopReach(node);
 }
 
 void SetEndTime() {

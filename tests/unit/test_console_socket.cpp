@@ -46,6 +46,7 @@ class ConsoleSocket : public ::testing::Test {
     hw::testing::ResetMachine();
     hw::testing::DetachConsole();  // headless: the door offers its socket
     setenv("XDG_RUNTIME_DIR", scratch_.Path().c_str(), 1);
+    setenv("TRIWAVES_TMPDIR", scratch_.Path().c_str(), 1);  // a register of this test's own
     folder_ = scratch_.Path().string() + "/triwaves";
   }
   void TearDown() override {
@@ -53,6 +54,7 @@ class ConsoleSocket : public ::testing::Test {
     hw::CloseConsoleSocket();
     hw::testing::ResetMachine();
     unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("TRIWAVES_TMPDIR");
   }
 
   // The sysop's `triwaves --list` in a process of its own; the door goes on serving meanwhile
