@@ -271,6 +271,14 @@ void Wire::DropCarrierOnly() {
   Changed(true);
 }
 
+bool Wire::StillThere() const {
+  if (hungUp_ || released_) return false;
+  const int fd = transport_->ReadFd();
+  if (fd < 0) return true;  // a memory wire: only its carrier says
+  pollfd p{fd, POLLRDHUP, 0};
+  return poll(&p, 1, 0) == 0 || !(p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP));
+}
+
 void Wire::HangUp() {
   if (dead_) return;
   hungUp_ = true;

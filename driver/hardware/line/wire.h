@@ -93,6 +93,8 @@ class Wire {
 
   // --- carrier and modem lines ---
   bool HungUp() const { return hungUp_; }
+  // Not hung up, and the transport's descriptor shows no hang-up of its own.
+  bool StillThere() const;
   void HangUp();  // the caller is gone: carrier drops, nothing more is sent
   // Carrier drops but the wire still takes what is sent (a memory wire, so tests see it).
   void DropCarrierOnly();
