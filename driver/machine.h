@@ -13,9 +13,15 @@ void ReserveStandardDescriptors();
 // with a shell, else nothing.
 std::string StartMachine(bool localStart, const std::string& title);
 // Cables COM port comNumber to the caller's transport, its card jumpered to irq (0: the usual
-// line), the line honouring CTS itself when the port is to be opened with RTS/CTS flow. Returns
-// 0 or a run-time error code.
-int ConnectCallerLine(int comNumber, const std::string& hint, int irq = 0, bool ctsFlow = false);
+// line), the line honouring CTS itself when the port is to be opened with RTS/CTS flow. hintRaw:
+// the drop file's line carries the caller's bytes without telnet (the BBS's own bridge), unless
+// TRIWAVES_LINE names another. Returns 0 or a run-time error code.
+int ConnectCallerLine(int comNumber, const std::string& hint, int irq = 0, bool ctsFlow = false,
+                      bool hintRaw = false);
+// stdin/stdout were handed over by a program rather than a sysop's shell: a socket, or a terminal
+// whose session the door's own process group leads (a BBS spawning it on a pty of its own, as
+// forkpty and node-pty do; a shell gives each job a group of its own).
+bool StdioHandedOverByProgram();
 // Just before the title: a listen: connection that closed without a byte was no caller (a port
 // scan, a reset). True when the door has noted it on the console and taken the next connection
 // in its place (the caller's terminal is then to be asked again); false once the caller is the

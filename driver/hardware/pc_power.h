@@ -23,8 +23,11 @@ std::string PowerOn(const MachineSetup& setup);
 
 // Plugs a transport into COM port `comNumber` (1..4): TRIWAVES_LINE when set, else `hint` (for
 // example "fd:5" from a drop file), else stdio. Returns 0, or a run-time error code when the
-// transport cannot be opened.
-int ConnectLine(int comNumber, const std::string& hint);
+// transport cannot be opened. hintRaw: the hint's line carries no telnet (TRIWAVES_LINE unset).
+int ConnectLine(int comNumber, const std::string& hint, bool hintRaw = false);
+// stdin is a socket, or a terminal whose session this process's group leads: a program handed
+// stdin/stdout over, since a shell gives each job a process group of its own.
+bool StdioHandedOverByProgram();
 // Whether the modem on COM port comNumber is cabled for hardware flow, as the driver's flow mode
 // asks: the line then honours CTS itself (a serial device checks it before every byte, and
 // nothing is written to the device while it is off), for every wire plugged in there. The

@@ -158,6 +158,7 @@ void UnplugConsoleTty() {
 }
 
 bool ConsoleTtyAttached() { return gTty.inputFd >= 0; }
+bool ConsoleTtyPluggedIn() { return gTty.unplugged != nullptr; }
 
 void ConsoleTtyGone() {
   if (gTty.inputFd < 0) return;

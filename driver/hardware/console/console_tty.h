@@ -23,6 +23,7 @@ void PlugInConsoleTty(int fd, void (*unplugged)());
 // Lets a plugged-in tty go as its detach key does (its sysop tool has gone).
 void UnplugConsoleTty();
 bool ConsoleTtyAttached();
+bool ConsoleTtyPluggedIn();  // the console is a tool's, plugged in late
 // The console's tty has gone away (its window closed: the pty hung up).
 bool ConsoleTtyHungUp();
 // Lets a console tty that hung up go, remembers that it did, and offers the door's socket.

@@ -98,7 +98,7 @@ void SetComIrqJumper(int comNumber, int irq) {
   UartUpdateInterrupt(u);
 }
 
-int ConnectLine(int comNumber, const std::string& hint) {
+int ConnectLine(int comNumber, const std::string& hint, bool hintRaw) {
   if (!ValidCom(comNumber)) return kDeviceIoError;
   if (ComWire(comNumber)) return 0;  // already cabled (a test's memory wire)
   std::string setting = LineSetting(hint);
@@ -119,9 +119,13 @@ int ConnectLine(int comNumber, const std::string& hint) {
     return kDeviceIoError;
   }
   gLineFailure.clear();
-  const LineProtocol protocol = gRlogin                      ? LineProtocol::Rlogin
-                                : LineSpeaksTelnet(setting) ? LineProtocol::Telnet
-                                                            : LineProtocol::Raw;
+  // A drop file that names the BBS's own bridge: the caller's bytes come without telnet, unless
+  // TRIWAVES_LINE names the line itself.
+  const char* bound = std::getenv("TRIWAVES_LINE");
+  const bool plainHint = hintRaw && !(bound && *bound);
+  const LineProtocol protocol = gRlogin                                    ? LineProtocol::Rlogin
+                                : LineSpeaksTelnet(setting) && !plainHint ? LineProtocol::Telnet
+                                                                          : LineProtocol::Raw;
   gWireProtocol[static_cast<std::size_t>(comNumber - 1)] = protocol;
   PlugWire(comNumber, std::make_unique<Wire>(std::move(transport), protocol));
   return 0;
