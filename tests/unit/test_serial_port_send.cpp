@@ -160,6 +160,20 @@ TEST_F(SerialSend, HardwareFlowHoldsWhatTheWireHoldsWhileCtsIsOff) {
   }
 }
 
+// The closing lines are still in the wire when the close puts the device's own rate back: they
+// leave first, at the rate they were sent at, as they had left the chip; the message sent after
+// the close goes at the device's own.
+TEST_F(SerialSend, BytesSentBeforeTheRateGoesBackLeaveAtTheirRate) {
+  Open(3);
+  hw::testing::SetModemLines(1, true, true, true);  // a serial device: it takes rates
+  const std::string closing = "Please wait for the BBS to reload . . .";
+  SendString(closing);
+  ClosePort();
+  EXPECT_EQ(hw::testing::BytesReachedAtLineSettings(1), std::vector<std::size_t>{closing.size()});
+  SendString("bye");
+  EXPECT_EQ(Sent(), closing + "bye");
+}
+
 // A modem that holds CTS off (a three-wire cable) for a few seconds of the door's clock, which
 // moves only while the door sleeps, on a slow line whose device buffer is full: the string waits
 // in the wire, and no write to the line moves. Without hardware flow CTS means nothing: a few

@@ -105,7 +105,9 @@ class Wire {
   // Hardware flow on the cable: while CTS is off the wire writes nothing, and the device itself is
   // told to check CTS before every byte.
   void HonourCts(bool on);
-  void SetLineSettings(std::uint16_t divisor, std::uint8_t lcr) { transport_->SetLineSettings(divisor, lcr); }
+  // The UART's divisor or format changed: what the wire holds leaves first, as the chip had sent
+  // it at the old setting before the driver could change it.
+  void SetLineSettings(std::uint16_t divisor, std::uint8_t lcr);
   bool CurrentLineSettings(std::uint16_t& divisor, std::uint8_t& lcr) {
     return transport_->CurrentLineSettings(divisor, lcr);
   }
