@@ -117,9 +117,10 @@ void AppendCrashRecord() {
   line.Add("\r\n");
   if (gLogDirectory < 0) return;
   // Under the log's lock like every other record, so it neither tears nor is cut off by a node
-  // that takes back a failed write.
+  // that takes back a failed write; but a crashed door waits for nobody: one try, then without.
   int ignored = 0;
-  AppendRecordAt(gLogDirectory, gErrorLogName, line.text, line.size, ignored);
+  bool busy = false;
+  AppendRecordAt(gLogDirectory, gErrorLogName, line.text, line.size, ignored, LockWait::NotAtAll, busy);
 }
 
 void OnCrash(int signal) {
