@@ -11,6 +11,7 @@
 
 enum RunTimeError : int {
   kErrNone = 0,
+  kErrOutOfMemory = 7,
   kErrFileNotFound = 53,
   kErrDeviceIo = 57,
   kErrDiskFull = 61,
