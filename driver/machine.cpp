@@ -33,14 +33,16 @@ void ShowLineNotice(const std::string& text) {
 // A caller on a socket the drop file names leaves stdin/stdout to the sysop.
 // On Linux no card has a real jumper: the virtual one follows the configured IRQ, so a
 // configuration written for another PC still gets the caller's keys.
-int ConnectCallerLine(int comNumber, const std::string& hint, int irq) {
+int ConnectCallerLine(int comNumber, const std::string& hint, int irq, bool ctsFlow, bool hintRaw) {
   gCallerCom = comNumber;
   hw::SetLineNotice(ShowLineNotice);
   hw::SetComIrqJumper(comNumber, irq);
-  int error = hw::ConnectLine(comNumber, hint);
+  hw::CableCtsFlow(comNumber, ctsFlow);
+  int error = hw::ConnectLine(comNumber, hint, hintRaw);
   if (error == 0) hw::AttachStdioConsoleBesideLine(hint);
   return error;
 }
+bool StdioHandedOverByProgram() { return hw::StdioHandedOverByProgram(); }
 bool TakeNextCallerIfNoneYet() { return hw::ReplaceSilentCaller(gCallerCom); }
 void SpeakRloginOnCallerLine() { hw::SpeakRloginOnLines(); }
 HandoverEnd AwaitRloginHandover(double seconds, RloginHandover& handover) {

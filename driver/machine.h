@@ -8,11 +8,19 @@
 // else: a pipe or a file that took one of their numbers would be read or written as them.
 void ReserveStandardDescriptors();
 // The title names the door in the record a crash leaves in the error log.
-// Returns a notice for the log when the console setting was refused, else nothing.
+// Returns a notice for the log when the console setting was refused or the console is shared
+// with a shell, else nothing.
 std::string StartMachine(bool localStart, const std::string& title);
 // Cables COM port comNumber to the caller's transport, its card jumpered to irq (0: the usual
-// line). Returns 0 or a run-time error code.
-int ConnectCallerLine(int comNumber, const std::string& hint, int irq = 0);
+// line), the line honouring CTS itself when the port is to be opened with RTS/CTS flow. hintRaw:
+// the drop file's line carries the caller's bytes without telnet (the BBS's own bridge), unless
+// TRIWAVES_LINE names another. Returns 0 or a run-time error code.
+int ConnectCallerLine(int comNumber, const std::string& hint, int irq = 0, bool ctsFlow = false,
+                      bool hintRaw = false);
+// stdin/stdout were handed over by a program rather than a sysop's shell: a socket, or a terminal
+// whose session the door's own process group leads (a BBS spawning it on a pty of its own, as
+// forkpty and node-pty do; a shell gives each job a group of its own).
+bool StdioHandedOverByProgram();
 // Just before the title: a listen: connection that closed without a byte was no caller (a port
 // scan, a reset). True when the door has noted it on the console and taken the next connection
 // in its place (the caller's terminal is then to be asked again); false once the caller is the

@@ -29,9 +29,6 @@ constexpr std::uint8_t kEndOfInterrupt = 0x20;
 constexpr std::uint8_t kIerReceived = 0x01;
 constexpr std::uint8_t kLcrDlab = 0x80;
 constexpr std::uint8_t kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut2 = 0x08;
-// The UART's autoflow bit (an 8250 ignores it): with hardware flow, CTS also gates every byte
-// after the driver's own check, on its way out of the port.
-constexpr std::uint8_t kMcrAutoflow = 0x20;
 constexpr std::uint8_t kLsrThre = 0x20;
 constexpr std::uint8_t kMsrCts = 0x10, kMsrDcd = 0x80;
 
@@ -188,14 +185,8 @@ int OpenPort(int port, int irq, int dataBits, int parity, std::uint32_t rate, in
     gPort.fields.PortEnabled = 0;
     return 0;
   }
-  if (flow == 1) {
-    gPort.fields.XonXoffFlow = 1;
-  } else if (flow == 2) {
-    gPort.fields.RtsCtsFlow = 1;
-  } else if (flow != 0) {
-    gPort.fields.XonXoffFlow = 1;
-    gPort.fields.RtsCtsFlow = 1;
-  }
+  if (flow != 0 && flow != 2) gPort.fields.XonXoffFlow = 1;
+  if (FlowUsesRtsCts(flow)) gPort.fields.RtsCtsFlow = 1;
   std::uint16_t base = static_cast<std::uint16_t>(port);
   if (port >= 1 && port <= 4) {
     base = kStandardPorts[port - 1].base;
@@ -214,8 +205,7 @@ int OpenPort(int port, int irq, int dataBits, int parity, std::uint32_t rate, in
   gPort.fields.PortOpen = true;
 
   gPort.savedMcr = hw::PortIn(gPort.reg.mcr);
-  const std::uint8_t autoflow = gPort.fields.RtsCtsFlow ? kMcrAutoflow : 0;
-  hw::PortOut(gPort.reg.mcr, static_cast<std::uint8_t>(gPort.savedMcr | kMcrDtr | kMcrRts | kMcrOut2 | autoflow));
+  hw::PortOut(gPort.reg.mcr, static_cast<std::uint8_t>(gPort.savedMcr | kMcrDtr | kMcrRts | kMcrOut2));
   SetMaskBit(false);
   gPort.savedIer = hw::PortIn(gPort.reg.ier);
   hw::PortOut(gPort.reg.ier, kIerReceived);

@@ -12,6 +12,8 @@ int OpenPort(int port, int irq, int dataBits, int parity, std::uint32_t rate, in
 int StandardIrq(int port);
 // Whether the driver can be served on that IRQ line: one of the first interrupt controller's.
 constexpr bool ServableIrq(int irq) { return irq >= 1 && irq <= 7; }
+// Whether OpenPort's flow code asks for RTS/CTS: 2, or any code but 0 and 1 (both flows).
+constexpr bool FlowUsesRtsCts(int flow) { return flow != 0 && flow != 1; }
 void ClosePort();
 void FlushInput();
 int InputReady();

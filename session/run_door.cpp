@@ -45,9 +45,14 @@ void RunDoor(const std::string& commandLine) {
   if (Setting(DropPath).empty() || Setting(DropPath).rfind("LOCAL", 0) == 0) Session.LocalOnly = 1;
   Session.RloginCaller = RloginCommandLine(Setting(DropPath));
   if (Session.RloginCaller) SpeakRloginOnCallerLine();
-  // A console setting refused: the door goes on headless, and the caller is still served.
-  const std::string refused = StartMachine(Session.LocalOnly == 1, Session.Title);
-  if (!refused.empty()) TellNotice(refused);
+  // A console setting refused: the door goes on headless, and the caller is still served. Or a
+  // console shared with a shell: the sysop is warned on it as well.
+  const std::string consoleNotice = StartMachine(Session.LocalOnly == 1, Session.Title);
+  if (!consoleNotice.empty()) {
+    NewLine("");
+    NewLine(std::string(consoleNotice));
+    TellNotice(consoleNotice);
+  }
   CheckInstructions();
   ReadConfig();
   ArmHotKeys(Session.LocalOnly != 1);

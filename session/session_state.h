@@ -68,6 +68,9 @@ struct SessionState {
   float DeviceErrorAttempts = 0;  // ErrorHandler; never reset
   bool PortOpenedForCaller = false;  // StartSession opened the port for a remote caller; ClosePort paths clear it
   std::string LineHint;           // transport a drop file names ("fd:5" for a socket handle); drop readers
+  bool LineHintRaw = false;       // the BBS has spoken telnet on the hinted line already (its own bridge); drop readers
+  std::string LineHintNotice;     // what the sysop is told about how the drop file's line was read; drop readers
+  bool StdioFromBbs = false;      // stdin/stdout were handed over by a program, not a sysop's shell; start-up
   bool Closing = false;           // CloseDoor or Shutdown has begun: hot keys and termination requests no longer act
   std::string CallerCharset;      // "UTF-8" or "CP437" once the door found it out (TRIWAVES_CHARSET=auto); start-up
   std::string FailureCause;       // the failing operation's cause in words, for the sysop; ErrorHandler shows it

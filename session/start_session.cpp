@@ -73,6 +73,15 @@ void ShowWaitForCaller() {
   }
 }
 
+// A drop file whose line the door had to read another way than it says: the sysop is told once,
+// before the port opens, so never on the caller's line.
+void TellHowTheLineWasRead() {
+  if (Session.LineHintNotice.empty() || CallerLineSetting(Session.LineHint) != Session.LineHint) return;
+  NewLine("");
+  NewLine(std::string(Session.LineHintNotice));
+  TellNotice(Session.LineHintNotice);
+}
+
 // The caller's line. The COM number only picks one of the four UARTs; the caller is wherever the
 // line is bound, so a number outside 1..4 (a node number, "COM0" of a socket door) opens COM1.
 PortArguments RemotePort() {
@@ -87,7 +96,8 @@ PortArguments RemotePort() {
   args.flow = 3;  // XON/XOFF and RTS/CTS
   ShowWaitForCaller();
   Guarded([&] {
-    const int error = ConnectCallerLine(args.port, Session.LineHint, args.irq);
+    const int error = ConnectCallerLine(args.port, Session.LineHint, args.irq, FlowUsesRtsCts(args.flow),
+                                        Session.LineHintRaw);
     Session.FailureCause = error != 0 ? CallerLineFailure() : "";
     return error;
   });
@@ -106,14 +116,18 @@ void StartSession(float& localOnly) {
     node = RloginLogon();
     Caller(PortRate) = Caller(ConnectBaud);
     args.rate = RateOf(Caller(PortRate));
+    OfferSysopReach(node);
   } else {
+    Session.StdioFromBbs = StdioHandedOverByProgram();
     ReadDropLines();
     node = DropFileNode();
     DetectDropFile();
+    TellHowTheLineWasRead();
     if (Caller(ConnectBaud) == "0") {
       localOnly = 1;
       ShowConsoleOnStdio();  // the BBS's local user sits on stdin/stdout
     } else {
+      OfferSysopReach(node);  // a listen: door waiting for its caller is listed too
       args = RemotePort();
     }
   }
@@ -127,7 +141,6 @@ void StartSession(float& localOnly) {
   while (localOnly != 1 && TakeNextCallerIfNoneYet()) DetectCallerCharset();
   SetEndTime();
   DrawStatusLine(Session.OutText);
-  if (localOnly != 1) OfferSysopReach(node);
 }
 
 void SetEndTime() {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "common/number_text.h"
 #include "common/plain_text.h"
 #include "driver/door_clock.h"
 #include "driver/sysop_socket.h"
@@ -14,10 +15,10 @@ namespace {
 constexpr int kDoorSysNodeLine = 4;
 constexpr int kDoor32NodeLine = 11;
 
-// Minutes left as the status line shows them.
+// Minutes left as the status line shows them; the drop file's before the call's time is set.
 DoorFacts SessionFacts() {
-  return {Caller(UserName), static_cast<long>(std::floor((Session.EndTime - ClockSeconds()) / 60)),
-          Session.CallerBoard};
+  const double end = Session.EndTime != 0 ? Session.EndTime : ClockSeconds() + NumberValue(Caller(MinutesLeft)) * 60 - 60;
+  return {Caller(UserName), static_cast<long>(std::floor((end - ClockSeconds()) / 60)), Session.CallerBoard};
 }
 
 }  // namespace

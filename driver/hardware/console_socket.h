@@ -1,5 +1,5 @@
-// The sysop's way into a door that runs headless: the door's own Unix socket, and the sysop's
-// tools on the other end of it (the list of running doors, a tty plugged in as the
+// The sysop's way into a running door: the door's own Unix socket, and the sysop's tools on the
+// other end of it (the list of running doors, a terminal relayed to a headless door as its
 // console). Only driver/ includes this.
 #pragma once
 
@@ -15,10 +15,11 @@ struct DoorFacts {
 };
 using DoorFactsReader = DoorFacts (*)();
 
-// A door without a console opens its socket, named after `node` and the process, under
-// $XDG_RUNTIME_DIR/triwaves when that is set, else in TRIWAVES.run beside the door's files.
-// Sockets left by doors that were killed are removed. Returns why none was opened, or nothing.
-// A door whose console goes away later opens it then (OfferConsoleSocketWhenHeadless).
+// A caller's door opens its socket, named after `node` and the process, under
+// $XDG_RUNTIME_DIR/triwaves when that is this user's, else in TRIWAVES.run beside the door's
+// files, and enters it in the user's register. Sockets left by doors that were killed are
+// removed. Returns why none was opened (or why the door is not in the register), or nothing.
+// OfferConsoleSocketWhenHeadless tries again where the first try failed.
 std::string OpenConsoleSocket(const std::string& node, DoorFactsReader facts);
 std::string OfferConsoleSocketWhenHeadless();
 // The attached tool is told that the door ended; the socket is removed.

@@ -16,13 +16,23 @@ struct MachineSetup {
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed.
 void ReserveStandardDescriptors();
 
-// Returns why TRIWAVES_CONSOLE was refused (it names no terminal), or nothing.
+// Returns why TRIWAVES_CONSOLE was refused (it names no terminal), or that another program (a
+// shell) has that terminal's foreground; or nothing.
 std::string PowerOn(const MachineSetup& setup);
 
 // Plugs a transport into COM port `comNumber` (1..4): TRIWAVES_LINE when set, else `hint` (for
 // example "fd:5" from a drop file), else stdio. Returns 0, or a run-time error code when the
-// transport cannot be opened.
-int ConnectLine(int comNumber, const std::string& hint);
+// transport cannot be opened. hintRaw: the hint's line carries no telnet (TRIWAVES_LINE unset).
+int ConnectLine(int comNumber, const std::string& hint, bool hintRaw = false);
+// stdin is a socket, or a terminal whose session this process's group leads: a program handed
+// stdin/stdout over, since a shell gives each job a process group of its own.
+bool StdioHandedOverByProgram();
+// Whether the modem on COM port comNumber is cabled for hardware flow, as the driver's flow mode
+// asks: the line then honours CTS itself (a serial device checks it before every byte, and
+// nothing is written to the device while it is off), for every wire plugged in there. The
+// driver's own CTS check covers only the byte it writes; the bytes the wire and the kernel hold
+// after it would otherwise still go to a modem that has dropped CTS.
+void CableCtsFlow(int comNumber, bool on);
 
 // The caller's terminal on COM port comNumber, while TRIWAVES_CHARSET=auto leaves its character
 // set to be found: whether it still is, the wait for its answer to a cursor position request

@@ -1,6 +1,7 @@
 """Starting the real door as a BBS would, with a sysop's console pty and a caller on any
 transport, and the temporary door directory with the drop files a BBS writes."""
 
+import atexit
 import errno
 import fcntl
 import os
@@ -28,6 +29,14 @@ DEFAULT_CLOCK = "2026-12-23T10:00:00"
 # What a clock faked from outside (faketime's LD_PRELOAD) needs to reach the door too.
 PASSED_ON = ("TZ", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "LD_PRELOAD",
              "FAKETIME", "FAKETIME_NO_CACHE", "FAKETIME_DONT_FAKE_MONOTONIC", "DONT_FAKE_MONOTONIC")
+
+
+# The doors' register of this test run: a folder of its own (sticky and open to all, as /tmp
+# is, for doors of other users), so that test files run side by side never list each other's
+# doors.
+REGISTER_TMPDIR = tempfile.mkdtemp(prefix="triwaves-register-")
+os.chmod(REGISTER_TMPDIR, 0o1777)
+atexit.register(shutil.rmtree, REGISTER_TMPDIR, True)
 
 
 def _set_winsize(fd, columns, lines):
@@ -103,7 +112,7 @@ class Door:
     @staticmethod
     def _base_env():
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": os.environ.get("HOME", "/"),
-               "LANG": "C.UTF-8", "TERM": "xterm-256color"}
+               "LANG": "C.UTF-8", "TERM": "xterm-256color", "TRIWAVES_TMPDIR": REGISTER_TMPDIR}
         for k in PASSED_ON:
             if k in os.environ:
                 env[k] = os.environ[k]

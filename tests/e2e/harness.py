@@ -47,7 +47,8 @@ received). door.caller.send(bytes) (0xFF doubled under telnet), .send_raw(bytes)
 door.wait_for(text_or_regex, where="console"|"caller", timeout=10), door.wait_until(pred, what),
 door.wait_exit(timeout) -> exit status, door.signal(sig), door.row(n), door.status_rows().
 
-Environment: TRIWAVES_BIN is the binary (default build/triwaves under TRIWAVES_SOURCE),
+Environment: the doors get TRIWAVES_TMPDIR=REGISTER_TMPDIR, a register folder of this run's own.
+TRIWAVES_BIN is the binary (default build/triwaves under TRIWAVES_SOURCE),
 TRIWAVES_SOURCE the repository root (default: two folders up from this file).
 
 The parts: screen.py (a terminal the door draws on), caller.py (the caller's end of the line),
@@ -55,6 +56,6 @@ door_launch.py (starting the door, its directory and drop files), keys.py (key a
 """
 
 from caller import Caller, DEFAULT_TIMEOUT  # noqa: F401
-from door_launch import BINARY, DEFAULT_CLOCK, SOURCE, Door, DoorDir, free_port, today_title_parts  # noqa: F401
+from door_launch import BINARY, DEFAULT_CLOCK, REGISTER_TMPDIR, SOURCE, Door, DoorDir, free_port, today_title_parts  # noqa: F401
 from keys import *  # noqa: F401,F403
 from screen import Screen  # noqa: F401

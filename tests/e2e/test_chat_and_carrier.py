@@ -108,15 +108,27 @@ class ChatTest(unittest.TestCase):
         door.wait_for("<Chat Mode Ended>", where="caller")
 
     def test_space_beyond_column_72_breaks_the_line(self):
-        d = DoorWithCaller(self)
-        door = d.door
-        door.type(F7)
-        door.wait_for("Sysop, press ESC to exit.")
-        door.caller.send(b"w" * 72 + b" zebra")
-        door.wait_for("zebra")
-        row, column = door.console.find("zebra")
-        self.assertEqual(column, 1)
-        self.assertEqual(door.console.row(row - 1).rstrip(), "w" * 72)
+        # Whoever types, the space ends the line on both screens. The sysop's screen shows it at
+        # the end of the line; the caller gets the line break first and the space behind it, so
+        # there the next line starts with it, one column in.
+        for who in ("caller", "sysop"):
+            with self.subTest(who=who):
+                d = DoorWithCaller(self)
+                door = d.door
+                door.type(F7)
+                door.wait_for("Sysop, press ESC to exit.")
+                text = b"far away " * 8 + b"into the night"
+                door.caller.send(text) if who == "caller" else door.type(text)
+                for where, column in (("console", 1), ("caller", 2)):
+                    row, found = door.wait_for("the night", where=where)
+                    self.assertEqual(found, column, door.dump())
+                    self.assertEqual(door.screen(where).row(row - 1).rstrip(),
+                                     ("far away " * 8 + "into").rstrip(), door.dump())
+                # The break as the door's new line always sends it: LF CR, white, then the text.
+                self.assertRegex(bytes(door.caller.screen.raw),
+                                 rb"o\n\r\x1b\[1;37;40m \x1b\[1;3[67];40mt\x1b")
+                door.type(ESC)
+                door.wait_for("<Chat Mode Ended>", where="caller")
 
 
 class ChatBurstTest(unittest.TestCase):

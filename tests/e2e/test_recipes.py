@@ -1,6 +1,9 @@
-"""The recipes of examples/recipes/ as a sysop would use them: xinetd and socat hand each
-telnet caller to the door on stdin/stdout, and a telnet client calls in. The recipe files are
-used as they are, with only the port, the paths and the user put in."""
+"""The recipes as a sysop puts them in service: the copies `cmake --install` leaves in its
+share/doc/triwaves/recipes (naming the wrapper and the door where that install put them), with
+only the port, the door directory and the user put in. xinetd and socat hand each telnet caller to
+the door on stdin/stdout, and a telnet client calls in; the run wrapper starts the door for a BBS;
+door-on-stdio's own errors reach the sysop, not the caller. (The Debian package's copies are the
+same but for /usr/bin: tests/package/test_debian_package.py.)"""
 
 import os
 import select
@@ -8,13 +11,43 @@ import shutil
 import signal
 import socket
 import subprocess
+import tempfile
 import time
 import unittest
 
-from harness import BINARY, DEFAULT_TIMEOUT, ECHO_OPT, SOURCE, WILL, Caller, DoorDir, free_port
+from harness import (BINARY, DEFAULT_TIMEOUT, ECHO_OPT, F10, SOURCE, WILL, Caller, Door,
+                     DoorDir, free_port)
 
-RECIPES = os.path.join(SOURCE, "examples", "recipes")
-WRAPPER = os.path.join(RECIPES, "door-on-stdio")
+BUILD = os.path.dirname(BINARY)
+INSTALLED = {}  # prefix: the install of the build the door comes from, made once
+
+
+def installed():
+    """The prefix `cmake --install` of this build went to, or a skip where the door is no build's
+    (a stand-in for an emulated door)."""
+    if "prefix" not in INSTALLED:
+        if not os.path.exists(os.path.join(BUILD, "cmake_install.cmake")):
+            raise unittest.SkipTest("the door comes from no build folder to install")
+        prefix = tempfile.mkdtemp(prefix="triwaves-installed-")
+        os.chmod(prefix, 0o755)  # the services run the door as another user
+        done = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix],
+                              capture_output=True, text=True, timeout=120)
+        assert done.returncode == 0, done.stdout + done.stderr
+        INSTALLED["prefix"] = prefix
+    return INSTALLED["prefix"]
+
+
+def tearDownModule():
+    if "prefix" in INSTALLED:
+        shutil.rmtree(INSTALLED["prefix"], True)
+
+
+def recipes():
+    return os.path.join(installed(), "share", "doc", "triwaves", "recipes")
+
+
+def doors():
+    return (BINARY, os.path.join(installed(), "bin", "triwaves"))
 
 
 def door_states(door_dir):
@@ -22,7 +55,7 @@ def door_states(door_dir):
     states = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
-            if (os.readlink("/proc/%s/exe" % pid) != BINARY
+            if (os.readlink("/proc/%s/exe" % pid) not in doors()
                     or os.path.realpath(os.readlink("/proc/%s/cwd" % pid))
                     != os.path.realpath(door_dir)):
                 continue
@@ -118,12 +151,12 @@ class Recipes(unittest.TestCase):
         return d
 
     def recipe(self, name, port, door_dir):
-        with open(os.path.join(RECIPES, name)) as f:
+        """The installed recipe as the sysop puts it in service: the port and the door directory
+        are the sysop's; every path the install wrote in stays."""
+        with open(os.path.join(recipes(), name)) as f:
             text = f.read()
-        return (text.replace("2323", str(port))
-                .replace("/usr/local/bin/door-on-stdio", WRAPPER)
-                .replace("/bbs/doors/triwaves", door_dir)
-                .replace("/usr/local/bin/triwaves", BINARY))
+        self.assertNotIn("/usr/local/bin/", text.replace(installed(), "<prefix>"))
+        return text.replace("2323", str(port)).replace("/bbs/doors/triwaves", door_dir)
 
     @unittest.skipUnless(shutil.which("socat"), "socat is not installed")
     def test_socat(self):
@@ -132,7 +165,10 @@ class Recipes(unittest.TestCase):
         script = os.path.join(d.path, "socat.sh")
         with open(script, "w") as f:
             f.write(self.recipe("socat.sh", port, d.path))
-        env = dict(os.environ, TRIWAVES_DIR=d.path, TRIWAVES_BIN=BINARY)
+        # A login shell of the BBS's user: the install's bin on its PATH, as /usr/bin is.
+        env = dict(os.environ, TRIWAVES_DIR=d.path,
+                   PATH=os.path.join(installed(), "bin") + ":" + os.environ.get("PATH", ""))
+        env.pop("TRIWAVES_BIN", None)
         self.service(["sh", script], env=env)
         for _ in range(2):  # one door per caller, one after the other
             TelnetCaller(port, d.path).call(self)
@@ -151,6 +187,53 @@ class Recipes(unittest.TestCase):
                       os.path.join(d.path, "xinetd.pid")])
         TelnetCaller(port, d.path).call(self)
         self.assertEqual(d.error_log(), [])
+
+
+class TheWrappers(unittest.TestCase):
+    def test_the_run_recipe_starts_the_installed_door_for_a_bbs(self):
+        with DoorDir() as d:
+            run = os.path.join(d.path, "run")
+            with open(os.path.join(recipes(), "run")) as f:
+                text = f.read()
+            with open(run, "w") as f:
+                f.write(text.replace("/bbs/doors/triwaves", d.path))
+            os.chmod(run, 0o755)
+            drop = d.write_door_sys(name="JOHN SMITH")
+            with Door([drop], cwd="/", caller="fd", binary=run) as door:
+                door.wait_for("Press [Enter] to continue...", where="caller")
+                door.type(F10)
+                self.assertEqual(door.wait_exit(), 0)
+
+    def test_door_on_stdio_tells_the_sysop_why_it_cannot_start_the_door(self):
+        wrapper = os.path.join(installed(), "bin", "door-on-stdio")
+        said = tempfile.mkdtemp(prefix="triwaves-logger-")
+        self.addCleanup(shutil.rmtree, said, True)
+        # A logger of the test's own, first on PATH, hears what the system log would.
+        with open(os.path.join(said, "logger"), "w") as f:
+            f.write('#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s/heard"\n' % said)
+        os.chmod(os.path.join(said, "logger"), 0o755)
+        why = "door-on-stdio: TRIWAVES_DIR=/bbs/doors/triwavs is not a directory"
+        env = {"PATH": said + ":/usr/bin:/bin", "TRIWAVES_DIR": "/bbs/doors/triwavs"}
+        for stderr_is_the_caller in (False, True):
+            with self.subTest(stderr_is_the_caller=stderr_is_the_caller):
+                ours, theirs = socket.socketpair()
+                with ours, theirs, tempfile.TemporaryFile() as err:
+                    done = subprocess.run([wrapper], stdin=theirs, stdout=theirs,
+                                          stderr=theirs if stderr_is_the_caller else err,
+                                          env=env, timeout=DEFAULT_TIMEOUT)
+                    theirs.close()
+                    heard_by_caller = b""
+                    while chunk := ours.recv(4096):
+                        heard_by_caller += chunk
+                    err.seek(0)
+                    on_stderr = err.read().decode()
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(heard_by_caller,
+                                 b"The door is closed just now. Please call again later.\r\n")
+                self.assertEqual(on_stderr, "" if stderr_is_the_caller else why + "\n")
+                with open(os.path.join(said, "heard")) as f:
+                    self.assertEqual(f.read().splitlines()[-1],
+                                     "-t triwaves -p user.err -- " + why)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@ that are malformed, too long or never complete. Through systemd-socket-activate,
 Accept=yes runs the door, with Debian's rlogin client and with gateways' byte sequences."""
 
 import os
+import pwd
 import pty
 import re
 import select
@@ -246,9 +247,15 @@ class Activated(unittest.TestCase):
                              env={"PATH": os.environ.get("PATH", "/usr/bin:/bin")},
                              timeout=DEFAULT_TIMEOUT).stdout
         rows = []
-        for line in out.splitlines()[1:]:
-            fields = line.split(None, 5)
-            rows.append((int(fields[0]), int(fields[1]), fields[5]))
+        here = "Doors of user %s in %s:" % (pwd.getpwuid(os.geteuid()).pw_name,
+                                             os.path.join(os.path.realpath(d.path), "TRIWAVES.run"))
+        block = None
+        for line in out.splitlines():
+            if line.startswith("Doors of user "):
+                block = line
+            elif block == here and line and not line.startswith("NODE "):
+                fields = line.split(None, 5)
+                rows.append((int(fields[0]), int(fields[1]), fields[5]))
         return sorted(rows)
 
     def wait_listed(self, d, count):

@@ -7,6 +7,7 @@ socket that the next door on the node removes."""
 import fcntl
 import os
 import pwd
+import re
 import select
 import shutil
 import signal
@@ -19,7 +20,7 @@ import termios
 import time
 import unittest
 
-from harness import BINARY, ESC, F7, F10, Door, DoorDir
+from harness import BINARY, ESC, F7, F10, REGISTER_TMPDIR, Door, DoorDir
 from caller import DEFAULT_TIMEOUT
 from screen import Screen
 
@@ -30,7 +31,7 @@ FOLDER = "TRIWAVES.run"
 
 def tool_env(extra=None):
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
-           "TERM": "xterm-256color"}
+           "TERM": "xterm-256color", "TRIWAVES_TMPDIR": REGISTER_TMPDIR}
     env.update(extra or {})
     return {k: v for k, v in env.items() if v is not None}
 
@@ -49,15 +50,32 @@ def run_tool(words, cwd, env=None, user=None):
                           timeout=DEFAULT_TIMEOUT, stdin=subprocess.DEVNULL)
 
 
-def listed(cwd, env=None):
-    """The --list rows under its heading, each split in its columns."""
-    run = run_tool(["--list"], cwd, env)
+HEADING = ["NODE", "PROCESS", "LEFT", "IN", "DOOR", "CONSOLE", "CALLER"]
+
+
+def list_blocks(cwd, env=None, user=None):
+    """--list as (user, folder, rows) for each folder it names, each row split in its columns."""
+    run = run_tool(["--list"], cwd, env, user)
     assert run.returncode == 0, run
     lines = run.stdout.splitlines()
-    if lines == ["No door is running."]:
+    if lines[:1] == ["No door is running."]:
+        assert len(lines) == 2 and lines[1].startswith("Looked in "), lines
         return []
-    assert lines[0].split() == ["NODE", "PROCESS", "LEFT", "IN", "DOOR", "CONSOLE", "CALLER"], lines
-    return [line.split(None, 5) for line in lines[1:]]
+    blocks = []
+    for line in lines:
+        block = re.fullmatch(r"Doors of user (\S+) in (.*):", line)
+        if block:
+            blocks.append((block.group(1), block.group(2), []))
+        elif line:
+            assert blocks, lines
+            if line.split() != HEADING:
+                blocks[-1][2].append(line.split(None, 5))
+    return blocks
+
+
+def listed(cwd, env=None, user=None):
+    """The --list rows of every folder, each split in its columns."""
+    return [row for _, _, rows in list_blocks(cwd, env, user) for row in rows]
 
 
 class Attached:
@@ -160,13 +178,16 @@ class HeadlessDoor:
             self.caller.enter()
             self.door.wait_prompt("Selection -=>", where="caller")
 
-    def attach(self, words=(), **kw):
+    def attach(self, words=None, **kw):
+        """--attach to this door (by its process, other tests' doors may run too)."""
+        words = (str(self.door.pid),) if words is None else words
         attached = Attached(self.door, self.dir.path, words, env=self.env, **kw)
         self.test.addCleanup(attached.close)
         return attached
 
     def wait_listed(self, console):
-        self.door.wait_until(lambda: [r[4] for r in listed(self.dir.path, self.env)] == [console],
+        pid = str(self.door.pid)
+        self.door.wait_until(lambda: [r[4] for r in listed(self.dir.path, self.env) if r[1] == pid] == [console],
                              "the door listed as %s" % console)
 
     def graph(self):
@@ -177,6 +198,30 @@ class HeadlessDoor:
         self.caller.send(b";8;15;1960;365;Y")
         self.caller.enter()
         return self.door.wait_for_bytes(b"Do Another (y/N)", start=len(self.caller.screen.raw))
+
+
+def left_behind(door_dir, pid):
+    """What a door of process `pid` leaves: the entries of its socket folder (which goes with
+    the last door) and its entry in the register."""
+    folder = os.path.join(door_dir, FOLDER)
+    register = os.path.join(REGISTER_TMPDIR, "triwaves-%d" % os.geteuid())
+    entries = os.listdir(folder) if os.path.isdir(folder) else []
+    if os.path.isdir(register):
+        entries += [name for name in os.listdir(register) if ".%d.sock" % pid in name]
+    return entries
+
+
+def holds_terminal(pid, terminal_fd):
+    """Whether process `pid` has a descriptor of the terminal that `terminal_fd` is one of."""
+    device = os.fstat(terminal_fd).st_rdev
+    for name in os.listdir("/proc/%d/fd" % pid):
+        try:
+            st = os.stat("/proc/%d/fd/%s" % (pid, name))
+        except OSError:
+            continue
+        if stat.S_ISCHR(st.st_mode) and st.st_rdev == device:
+            return True
+    return False
 
 
 def cells(screen):
@@ -209,6 +254,7 @@ class ListAndAttach(unittest.TestCase):
                      "the screen cell for cell as a console from the start shows it")
         self.assertTrue(a.raw(), "the attached terminal is raw")
         h.wait_listed("attached")
+        self.assertFalse(holds_terminal(h.door.pid, a.slave), "the door has the relay's pty, not the terminal")
 
         # A second --attach is refused while this one is the console.
         second = h.attach()
@@ -251,13 +297,46 @@ class ListAndAttach(unittest.TestCase):
         h.door.wait_for("HOW TO USE THIS BIORHYTHM DOOR", where="caller")
 
     def test_a_console_that_goes_away_leaves_the_door_reachable(self):
+        # The terminal the door was started in, and one named by TRIWAVES_CONSOLE (a tmux pane
+        # closed), which sends the door no SIGHUP.
+        for named in (False, True):
+            with self.subTest(named=named):
+                self.console_goes_away(named)
+
+    def console_goes_away(self, named):
         with DoorDir() as d:
             d.write_door_sys(name="JOHN SMITH")
-            with Door(["DOOR.SYS"], cwd=d.path, caller="fd", clock=CLOCK) as door:
+            env = {}
+            if named:
+                pane, pane_tty = os.openpty()
+                env["TRIWAVES_CONSOLE"] = os.ttyname(pane_tty)
+            with Door(["DOOR.SYS"], cwd=d.path, caller="fd", clock=CLOCK, env=env,
+                      console=not named) as door:
                 door.wait_for("Press [Enter] to continue...", where="caller")
-                door.wait_for("Press [Enter] to continue...", where="console")
-                self.assertEqual(listed(d.path), [], "a door with a console offers no socket")
-                door.close_console()
+                if named:
+                    os.set_blocking(pane, False)
+                    shown = bytearray()
+
+                    def pane_shows_the_status_line():
+                        try:
+                            shown.extend(os.read(pane, 65536))
+                        except BlockingIOError:
+                            pass
+                        return b"Time left" in shown
+                    door.wait_until(pane_shows_the_status_line, "the screen on the pane")
+                else:
+                    door.wait_for("Press [Enter] to continue...", where="console")
+                self.assertEqual([r[4] for r in listed(d.path)], ["terminal"],
+                                 "a door with a console of its own is listed as such")
+                turned_away = Attached(door, d.path)
+                self.addCleanup(turned_away.close)
+                self.assertEqual(turned_away.wait_exit(), 1)
+                turned_away.wait_for("already has a console")
+                if named:
+                    os.close(pane_tty)
+                    os.close(pane)
+                else:
+                    door.close_console()
                 door.wait_until(lambda: [r[4] for r in listed(d.path)] == ["headless"],
                                 "the door listed once its console is gone")
                 a = Attached(door, d.path)
@@ -316,7 +395,7 @@ class ListAndAttach(unittest.TestCase):
 class ToolsWithoutADoor(unittest.TestCase):
     CASES = [
         # words, exit status, stdout, what stderr holds
-        (["--list"], 0, "No door is running.\n", ""),
+        (["--list"], 0, "No door is running.\nLooked in ", ""),
         (["--attach"], 1, "", "triwaves: no door is running\n"),
         (["--attach", "3"], 1, "", "triwaves: no door is running\n"),
         (["--attach", "1", "2"], 2, "",
@@ -329,7 +408,7 @@ class ToolsWithoutADoor(unittest.TestCase):
         for words, status, out, err in self.CASES:
             with self.subTest(words), DoorDir(config=False, instructions=False) as d:
                 run = run_tool(words, d.path)
-                self.assertEqual((run.returncode, run.stdout), (status, out), run)
+                self.assertEqual((run.returncode, run.stdout[:len(out)]), (status, out), run)
                 self.assertIn(err, run.stderr)
                 self.assertEqual(os.listdir(d.path), [], "no file created")
 
@@ -376,13 +455,9 @@ class TheCallerNoticesNothing(unittest.TestCase):
                 h = HeadlessDoor(self)
                 a = h.attach()
                 a.wait_for("Selection -=>")
-                slave = os.dup(a.slave)
-                self.addCleanup(os.close, slave)
+                self.assertFalse(holds_terminal(h.door.pid, a.slave))
                 end(a)
                 h.wait_listed("headless")
-                if end is kill_the_tool:
-                    self.assertEqual(termios.tcgetattr(slave), a.modes_before,
-                                     "the door gave the terminal its modes back")
                 h.caller.send(b"I")
                 h.caller.enter()
                 h.door.wait_for("HOW TO USE THIS BIORHYTHM DOOR", where="caller")
@@ -409,8 +484,7 @@ class TheDoorEnds(unittest.TestCase):
                 self.assertEqual(a.wait_exit(), 0)
                 a.wait_for("Returning to")
                 self.assertTrue(a.restored(), "the terminal's modes restored")
-                self.assertEqual(os.listdir(os.path.join(h.dir.path, FOLDER)), [],
-                                 "the socket removed")
+                self.assertEqual(left_behind(h.dir.path, h.door.pid), [], "the socket removed")
 
     def test_every_other_way_out_removes_the_socket(self):
         ways = [
@@ -422,10 +496,10 @@ class TheDoorEnds(unittest.TestCase):
         for name, way_out in ways:
             with self.subTest(name):
                 h = HeadlessDoor(self)
-                self.assertEqual(len(os.listdir(os.path.join(h.dir.path, FOLDER))), 1)
+                self.assertEqual(len(left_behind(h.dir.path, h.door.pid)), 2)
                 way_out(h)
                 h.door.wait_exit()
-                self.assertEqual(os.listdir(os.path.join(h.dir.path, FOLDER)), [])
+                self.assertEqual(left_behind(h.dir.path, h.door.pid), [])
 
     def test_a_door_killed_leaves_a_socket_the_next_door_on_the_node_removes(self):
         with DoorDir() as d:
@@ -528,16 +602,26 @@ class OnlyTheDoorsUser(unittest.TestCase):
         self.assertIn("PermissionError", run.stderr)
         tool = run_tool(["--list"], h.dir.path, user=nobody)
         self.assertEqual((tool.returncode, tool.stdout), (1, ""), tool)
-        self.assertIn("Permission denied", tool.stderr)
+        self.assertIn("TRIWAVES.run: Permission denied: not looked in", tool.stderr)
 
-        # With the folder and the socket opened to all, the peer's credentials still refuse.
+        # With the folder and the socket opened to all, the peer's credentials still refuse,
+        # and the door says whose process it refused, once.
         os.chmod(where, 0o755)
         os.chmod(socket_path, 0o666)
-        run = subprocess.run(as_nobody, capture_output=True, text=True, timeout=DEFAULT_TIMEOUT)
-        self.assertEqual((run.returncode, run.stdout.strip()), (0, "b''"), run)
+        for _ in range(2):
+            run = subprocess.run(as_nobody, capture_output=True, text=True, timeout=DEFAULT_TIMEOUT)
+            self.assertEqual((run.returncode, run.stdout.strip()), (0, "b''"), run)
         tool = run_tool(["--list"], h.dir.path, user=nobody)
         self.assertEqual(tool.returncode, 1, tool)
-        self.assertIn("no answer", tool.stderr)
+        self.assertIn("not a folder of this user", tool.stderr)
+        refused = "refused a process of uid %d" % nobody.pw_uid
+        h.door.wait_until(lambda: refused in h.door.stderr_text(), "the refusal said")
+        self.assertEqual(h.door.stderr_text().count(refused), 1, h.door.stderr_text())
+        # Nor do root's tools use a folder others can enter.
+        tool = run_tool(["--list"], h.dir.path)
+        self.assertEqual(tool.returncode, 1, tool)
+        self.assertIn("TRIWAVES.run can be entered by other users: not looked in", tool.stderr)
+        os.chmod(where, 0o700)
         self.assertEqual(listed(h.dir.path)[0][4], "headless", "the door's own user is served")
 
 

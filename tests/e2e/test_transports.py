@@ -12,6 +12,15 @@ from harness import Door, DoorDir
 CLOCK = "2026-12-23T10:00:00"
 
 
+def device_checks_cts(path):
+    """Whether the serial device's own RTS/CTS handling is on (termios CRTSCTS)."""
+    fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        return bool(termios.tcgetattr(fd)[2] & termios.CRTSCTS)
+    finally:
+        os.close(fd)
+
+
 def door_sys(d, door, **kw):
     d.write_door_sys(**kw)
     return d.file("DOOR.SYS")
@@ -55,6 +64,9 @@ class EveryTransport(unittest.TestCase):
         self.assertTrue(scr.contains("\u2500" * 77), "the title rule in code page 437")
         door.wait_for("<F10>=" + kind, where="console")
         self.assertEqual(door.status_rows()[0][1:11], "John Smith")
+        if door.kind == "serial":
+            self.assertTrue(device_checks_cts(door.serial_device),
+                            "the caller's line opened with hardware flow checks CTS itself")
         door.caller.enter()
         door.wait_for("Selection -=>", where="caller")
         door.caller.send(b"Q")
@@ -64,6 +76,8 @@ class EveryTransport(unittest.TestCase):
         self.assertTrue(door.console.contains("Returning to TEST BBS."))
         door.assert_console_restored()
         self.assertEqual(door.leftover_processes(), [])
+        if door.kind == "serial":
+            self.assertFalse(device_checks_cts(door.serial_device), "the device as it was found")
         if door.kind == "stdio-pty":
             lflag = termios.tcgetattr(door.caller.fd)[3]
             self.assertTrue(lflag & termios.ECHO and lflag & termios.ICANON,

@@ -227,8 +227,10 @@ const DropCase kDropCases[] = {
     {"comm type 1 is serial, left to the line's binding", "DOOR32.SYS", "DOOR32.SYS",
      Door32({{1, "1"}, {3, "19200"}}), "90",
      {"Ann Lee", "19200", "1", "75", "TRUE", "30", "", "DOOR32.SYS BBS", ""}},
-    {"a handle of -1", "DOOR32.SYS", "DOOR32.SYS", Door32({{2, "-1"}}), "60",
-     {"Ann Lee", "115200", "1", "60", "TRUE", "30", "", "DOOR32.SYS BBS", "fd:-1"}},
+    {"a handle of -1 beside telnet: no socket, the caller on stdin/stdout", "DOOR32.SYS", "DOOR32.SYS",
+     Door32({{2, "-1"}}), "60", {"Ann Lee", "115200", "1", "60", "TRUE", "30", "", "DOOR32.SYS BBS", "stdio"}},
+    {"another negative handle names no descriptor", "DOOR32.SYS", "DOOR32.SYS", Door32({{2, "-5"}}), "60",
+     {"Ann Lee", "115200", "1", "60", "TRUE", "30", "", "DOOR32.SYS BBS", "fd:-5"}},
     {"a handle that is a word, without its control bytes", "DOOR32.SYS", "DOOR32.SYS",
      Door32({{2, "abc\x1b[2J"}}), "60",
      {"Ann Lee", "115200", "1", "60", "TRUE", "30", "", "DOOR32.SYS BBS", "fd:abc?[2J"}},
@@ -267,6 +269,48 @@ TEST_F(DropFileTest, EachKindGivesTheCallerRecord) {
     EXPECT_EQ(Session.LineHint, want.lineHint);
     EXPECT_EQ(Setting(DropPath), Upper(drop.commandPath));
     fs::remove(drop.fileName);
+  }
+}
+
+// What DOOR32.SYS says of the line, against who handed the door its stdin/stdout: a program (a
+// BBS's own pty, a socket) or a sysop's shell.
+TEST_F(DropFileTest, Door32LineAsTheBbsHandsItOver) {
+  struct {
+    const char* what;
+    bool stdioFromBbs;
+    Lines changes;
+    std::string connectBaud, lineHint;
+    bool raw, told;
+  } cases[] = {
+      {"local at the sysop's shell", false, {{1, "0"}, {2, "0"}}, "0", "", false, false},
+      {"local on a BBS's own pty", true, {{1, "0"}, {2, "0"}}, "115200", "stdio", false, false},
+      {"local with no handle on a BBS's own pty", true, {{1, "0"}, {2, "-1"}, {3, "0"}}, "38400", "stdio",
+       false, false},
+      {"telnet without a socket", false, {{2, "-1"}}, "115200", "stdio", false, true},
+      {"telnet without a socket, on a BBS's own pty", true, {{2, "-1"}}, "115200", "stdio", false, true},
+      {"a socket of a BBS that bridges it after its telnet", false,
+       {{2, "7"}, {4, "Synchronet BBS for Linux  Version 3.21e"}}, "115200", "fd:7", true, false},
+      {"a socket of any other BBS", true, {{2, "7"}}, "115200", "fd:7", false, false},
+      {"local with its socket from a BBS that calls every caller local", false,
+       {{1, "0"}, {2, "7"}, {4, "WWIV 5.9.0.3922"}}, "115200", "fd:7", false, false},
+      {"local with no socket from that BBS", false, {{1, "0"}, {2, "0"}, {4, "WWIV 5.9.0.3922"}}, "0", "",
+       false, false},
+      {"serial stays with the line's binding", true, {{1, "1"}, {2, "-1"}}, "115200", "", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetSessionState();
+    Session.StdioFromBbs = c.stdioFromBbs;
+    WriteFile("DOOR32.SYS", Door32(c.changes));
+    GivenCommandLine("DOOR32.SYS");
+    Setting(DoorTime) = "60";
+
+    ASSERT_FALSE(ReadsToTheEnd());
+
+    EXPECT_EQ(Caller(ConnectBaud), c.connectBaud);
+    EXPECT_EQ(Session.LineHint, c.lineHint);
+    EXPECT_EQ(Session.LineHintRaw, c.raw);
+    EXPECT_EQ(!Session.LineHintNotice.empty(), c.told) << Session.LineHintNotice;
   }
 }
 

@@ -331,19 +331,24 @@ TEST_F(LineTransport, PtyAsASerialDeviceTakesTheRateFromTheUart) {
   ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
   fds_.push_back(master);
   fds_.push_back(slave);
+  hw::CableCtsFlow(2, true);
   ASSERT_EQ(hw::ConnectLine(2, name), 0);
-  OpenPort(2, 0, 7, 2, 9600, 3);
   termios t{};
+  ASSERT_EQ(tcgetattr(slave, &t), 0);
+  EXPECT_NE(t.c_cflag & CRTSCTS, 0u) << "hardware flow: the kernel checks CTS before every byte";
+  OpenPort(2, 0, 7, 2, 9600, 3);
   ASSERT_EQ(tcgetattr(slave, &t), 0);
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));  // a pty keeps CS8 and no parity
   EXPECT_EQ(t.c_lflag & (ECHO | ICANON), 0u);
-  EXPECT_NE(t.c_cflag & CRTSCTS, 0u) << "hardware flow: the kernel checks CTS before every byte";
   SendString("ok");
   EXPECT_EQ(CallerReads(master, 2), "ok");
   ClosePort();
   ASSERT_EQ(tcgetattr(slave, &t), 0);
   EXPECT_NE(cfgetospeed(&t), static_cast<speed_t>(B9600)) << "the device's own settings are back";
-  EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+  EXPECT_NE(t.c_cflag & CRTSCTS, 0u) << "the door's closing words still wait for CTS";
+  hw::ResetLineHardware();  // every line let go
+  ASSERT_EQ(tcgetattr(slave, &t), 0);
+  EXPECT_EQ(t.c_cflag & CRTSCTS, 0u) << "the line let go as the BBS had it";
 }
 
 // The caller's pty on stdin: raw while the door runs, as it was once the line is released.

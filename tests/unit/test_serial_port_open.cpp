@@ -34,7 +34,7 @@ TEST_F(SerialOpen, Port2At19200WithBothFlowControlsFollowsTheRegisterOrder) {
       In(0x2F8, 0),    In(0x2F9, 0),      // save the divisor
       Out(0x2F8, 6),   Out(0x2F9, 0),     // 115200 / 19200
       Out(0x2FB, 0x03),                   // 8 data bits, no parity, one stop bit
-      In(0x2FC, 0),    Out(0x2FC, 0x2B),  // DTR, RTS, OUT2; autoflow for the RTS/CTS flow
+      In(0x2FC, 0),    Out(0x2FC, 0x0B),  // DTR, RTS, OUT2
       In(0x21, 0),     Out(0x21, 0xF8 & ~0x08),
       In(0x2F9, 0),    Out(0x2F9, 0x01),  // received-data interrupt only
       Out(0x20, 0x20),

@@ -5,6 +5,7 @@
 #include "driver/hardware/console.h"
 #include "driver/hardware/mainboard/poll_loop.h"
 #include "driver/hardware/mainboard/signals.h"
+#include "driver/hardware/pc_power.h"
 #include "line_test_fixture.h"
 
 namespace {
@@ -16,10 +17,12 @@ void CountNotice() { ++gNotices; }
 
 class SerialSend : public LineTest {
  protected:
+  // Cabled as start-up cables the caller's line for the flow it opens the port with.
   void Open(int flow) {
     gNotices = 0;
     CarrierLostHook = CountNotice;
     hw::testing::AttachMemoryWire(1);
+    hw::CableCtsFlow(1, FlowUsesRtsCts(flow));
     OpenPort(1, 0, 8, 0, 2400, flow);
     hw::testing::TakeSentBytes(1);
   }
@@ -122,7 +125,8 @@ TEST_F(SerialSend, CarrierLostFollowsDcd) {
 
 // A serial device whose modem drops CTS while the wire still holds bytes the driver wrote before
 // (the device's own buffer was full): with hardware flow none of them goes until CTS is back, and
-// the device is told to check CTS itself. Without it they go, as the line then ignores CTS.
+// the device is told to check CTS itself. Without it they go, as the line then ignores CTS. The
+// port's close changes nothing of that: the closing lines written before it wait too.
 TEST_F(SerialSend, HardwareFlowHoldsWhatTheWireHoldsWhileCtsIsOff) {
   for (int flow : {3, 1}) {
     SCOPED_TRACE(flow);
@@ -141,9 +145,33 @@ TEST_F(SerialSend, HardwareFlowHoldsWhatTheWireHoldsWhileCtsIsOff) {
     hw::testing::SetModemLines(1, true, true, true);
     hw::IdleSeconds(0.1);  // CTS is looked at again within this
     EXPECT_EQ(Sent(), flow == 3 ? "hello" : "");
+
+    hw::testing::SetLineDeviceFull(1, true);
+    SendString("closing");
+    hw::testing::SetModemLines(1, false, true, true);
+    hw::testing::SetLineDeviceFull(1, false);
     ClosePort();
-    EXPECT_FALSE(hw::testing::LineDeviceHardwareFlow(1)) << "the MCR the port had is back";
+    hw::IdleSeconds(1);
+    EXPECT_EQ(hw::testing::LineDeviceHardwareFlow(1), flow == 3);
+    EXPECT_EQ(Sent(), flow == 3 ? "" : "closing");
+    hw::testing::SetModemLines(1, true, true, true);
+    hw::IdleSeconds(0.1);
+    EXPECT_EQ(Sent(), flow == 3 ? "closing" : "");
   }
+}
+
+// The closing lines are still in the wire when the close puts the device's own rate back: they
+// leave first, at the rate they were sent at, as they had left the chip; the message sent after
+// the close goes at the device's own.
+TEST_F(SerialSend, BytesSentBeforeTheRateGoesBackLeaveAtTheirRate) {
+  Open(3);
+  hw::testing::SetModemLines(1, true, true, true);  // a serial device: it takes rates
+  const std::string closing = "Please wait for the BBS to reload . . .";
+  SendString(closing);
+  ClosePort();
+  EXPECT_EQ(hw::testing::BytesReachedAtLineSettings(1), std::vector<std::size_t>{closing.size()});
+  SendString("bye");
+  EXPECT_EQ(Sent(), closing + "bye");
 }
 
 // A modem that holds CTS off (a three-wire cable) for a few seconds of the door's clock, which

@@ -131,6 +131,8 @@ TEST_F(StartUp, ARemoteCallerGetsTheLockedRateTheirNameAndTheirTime) {
   EXPECT_EQ(Caller(UserName), "John Smith");
   EXPECT_TRUE(Session.PortOpenedForCaller);
   EXPECT_EQ(SerialPortFields().CarrierMode, 1);
+  EXPECT_EQ(SerialPortFields().RtsCtsFlow, 1);
+  EXPECT_TRUE(hw::testing::LineDeviceHardwareFlow(1)) << "the line honours CTS as the driver does";
   EXPECT_EQ(Session.EndTime, 36000 + 44 * 60);
   // COM 7 is no UART of the PC: the caller is reached on COM1.
   PrintYellow("hello");

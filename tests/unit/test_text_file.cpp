@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -221,6 +224,37 @@ TEST_F(TextFile, ExactNameWinsOverOtherSpellings) {
   WriteFile("triwaves.err", "other");
   EXPECT_EQ(FindFileAnyCase("TRIWAVES.ERR"), "TRIWAVES.ERR");
   EXPECT_EQ(FindFileAnyCase("Triwaves.err"), "TRIWAVES.ERR");  // alphabetically first
+}
+
+// The sysop's files are often another user's, readable by the door and no more (installed as
+// root, the door run as the BBS's user): every reader opens them for reading alone, even when
+// their names are found in another case.
+TEST_F(TextFile, FilesTheDoorMayOnlyReadAreRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to read as another user";
+  WriteFile("DOOR.SYS", "COM1:\r\n2400\r\n");
+  WriteFile("TRIWAVES.INS", "Page one\r\n");
+  for (const char* name : {"DOOR.SYS", "TRIWAVES.INS"}) chmod(name, 0444);
+  chmod(".", 0755);
+  const struct {
+    const char* reader;
+    std::function<int()> read;
+  } readers[] = {
+      {"lines", [] { Lines lines; return ReadTextLines("DOOR.SYS", lines); }},
+      {"lines in another case", [] { Lines lines; return ReadTextLines("door.sys", lines); }},
+      {"pieces", [] { return ForEachTextPiece("TRIWAVES.INS", 80, [](const std::string&) { return true; }); }},
+      {"readable", [] { return CheckReadable("triwaves.ins"); }},
+  };
+  for (const auto& r : readers) {
+    const pid_t reader = fork();
+    if (reader == 0) {
+      const bool nobody = setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+      _exit(nobody ? r.read() : 255);
+    }
+    int status = -1;
+    waitpid(reader, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kErrNone)
+        << r.reader << ": code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  }
 }
 
 TEST(ErrorCodes, ErrnoMapsToTheClassicCodes) {

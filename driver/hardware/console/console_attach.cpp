@@ -1,16 +1,18 @@
-// The sysop's tools on the other end of the doors' sockets: the list of running doors, and a
-// tty handed to one of them as its console. While attached the tool reads nothing from
-// the tty (the door does); it only passes on resizes and waits for the door to let go.
-#include <dirent.h>
+// `--attach`: the sysop's terminal as a running door's console, through a relay. The door is
+// handed a pty of the tool's own, never the sysop's terminal: whatever the door's user does with
+// the door's descriptors reaches that pty only. The tool keeps the terminal, copies keys to the
+// pty and the pty's output to the terminal, passes on resizes, and owns the detach key: once
+// it is pressed (or the terminal goes), nothing of the door reaches the terminal any more.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,152 +20,15 @@
 #include "driver/hardware/console_socket.h"
 #include "driver/hardware/console/console_socket_place.h"
 #include "driver/hardware/console/console_socket_protocol.h"
-#include "driver/hardware/console/cp437.h"
+#include "driver/hardware/console/console_tty.h"
+#include "driver/hardware/console/door_finder.h"
 
 namespace hw {
 namespace {
 
-constexpr int kAnswerMilliseconds = 3000;  // a door answers at its next wake, within moments
 constexpr int kUsageErrorStatus = 2;
-
-struct RunningDoor {
-  std::string node;
-  long pid = 0;
-  long minutesLeft = 0;
-  long secondsIn = 0;
-  bool attached = false;
-  std::string caller;  // UTF-8
-  std::string board;   // UTF-8; "" for a BBS's own caller
-  std::string path;
-};
-
-void Say(const std::string& text) {
-  const std::string line = "triwaves: " + text + "\n";
-  ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
-  (void)ignored;
-}
-
-// Reads up to a newline or the end, waiting at most the answer time.
-std::string ReadLine(int fd) {
-  std::string text;
-  char byte;
-  while (text.size() < 4096) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, kAnswerMilliseconds) <= 0) break;
-    const ssize_t n = recv(fd, &byte, 1, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text += byte;
-    if (byte == '\n') break;
-  }
-  return text;
-}
-
-bool SendRequest(int fd, const char* request, int terminalFd) {
-  iovec io{const_cast<char*>(request), std::strlen(request)};
-  msghdr message{};
-  message.msg_iov = &io;
-  message.msg_iovlen = 1;
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
-  if (terminalFd >= 0) {
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&message);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(c), &terminalFd, sizeof terminalFd);
-  }
-  pollfd p{fd, POLLOUT, 0};
-  if (poll(&p, 1, kAnswerMilliseconds) <= 0) return false;
-  return sendmsg(fd, &message, MSG_NOSIGNAL) == static_cast<ssize_t>(io.iov_len);
-}
-
-std::string Utf8Name(const std::string& cp437) {
-  std::string text;
-  for (char c : cp437) text += Cp437ToUtf8(static_cast<std::uint8_t>(c));
-  return text;
-}
-
-bool ReadListLine(const std::string& line, RunningDoor& door) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (int i = 0; i < 5; ++i) {
-    const std::size_t tab = line.find(kFieldSeparator, start);
-    if (tab == std::string::npos) return false;
-    fields.push_back(line.substr(start, tab - start));
-    start = tab + 1;
-  }
-  if (line.empty() || line.back() != '\n') return false;
-  char* end = nullptr;
-  door.node = SafeNode(fields[0]);
-  door.pid = std::strtol(fields[1].c_str(), &end, 10);
-  door.minutesLeft = std::strtol(fields[2].c_str(), &end, 10);
-  door.secondsIn = std::strtol(fields[3].c_str(), &end, 10);
-  door.attached = fields[4] == "1";
-  // The name, then the board after a tab (neither can hold one).
-  const std::string rest = line.substr(start, line.size() - 1 - start);
-  const std::size_t tab = rest.find(kFieldSeparator);
-  door.caller = Utf8Name(rest.substr(0, tab));
-  door.board = tab == std::string::npos ? "" : Utf8Name(rest.substr(tab + 1));
-  return door.pid > 0;
-}
-
-// Every door that answers, in every folder the tools look in. `problem`: a folder that is
-// there but cannot be read (another user's).
-std::vector<RunningDoor> FindRunningDoors(std::string& problem) {
-  std::vector<RunningDoor> doors;
-  for (const std::string& folder : SocketFoldersToSearch()) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) {
-      if (errno != ENOENT) problem = folder + ": " + std::strerror(errno);
-      continue;
-    }
-    while (dirent* entry = readdir(dir)) {
-      std::string node;
-      pid_t pid = 0;
-      if (!ReadSocketFileName(entry->d_name, node, pid)) continue;
-      RunningDoor door;
-      door.path = folder + "/" + entry->d_name;
-      const int fd = ConnectToSocket(door.path);
-      if (fd < 0) {
-        const int error = errno;
-        if (error == ECONNREFUSED && SocketIsStale(door.path)) unlink(door.path.c_str());
-        if (error == EACCES) problem = door.path + ": " + std::strerror(error);
-        continue;
-      }
-      const bool answered = SendRequest(fd, kListRequest, -1) && ReadListLine(ReadLine(fd), door);
-      close(fd);
-      if (answered) doors.push_back(door);
-      else problem = door.path + ": no answer (another user's door?)";
-    }
-    closedir(dir);
-  }
-  return doors;
-}
-
-std::string Clock(long seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-  return text;
-}
-
-std::string Table(const std::vector<RunningDoor>& doors) {
-  std::string text = "NODE  PROCESS   LEFT  IN DOOR  CONSOLE   CALLER\n";
-  for (const RunningDoor& door : doors) {
-    char line[128];
-    std::snprintf(line, sizeof line, "%-5s %-8ld %4ldm  %7s  %-8s  ", door.node.c_str(), door.pid,
-                  door.minutesLeft, Clock(door.secondsIn).c_str(), door.attached ? "attached" : "headless");
-    text += line + door.caller + (door.board.empty() ? "" : " (" + door.board + ")") + "\n";
-  }
-  return text;
-}
-
-std::string Named(const RunningDoor& door) {
-  return "node " + door.node + " (process " + std::to_string(door.pid) + ")";
-}
-
-// --- attached ------------------------------------------------------------------------------
+constexpr int kLastWordsMilliseconds = 3000;  // the door's farewell, once it let the pty go
+constexpr std::size_t kHeldBytes = 65536;     // either way, while the other end does not take them
 
 int gSignalPipe[2] = {-1, -1};
 
@@ -185,82 +50,235 @@ void CatchSignals() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-enum class Ending { Detached, DoorEnded, Lost };
+// The relay's pty: the master stays here, the slave goes to the door (and is closed here once
+// sent, so the master hears when the door lets it go).
+struct Relay {
+  int terminal = -1;  // the sysop's terminal, a description of the tool's own (non-blocking)
+  int master = -1;
+  int slave = -1;
+  termios saved{};
+  bool haveModes = false;
+};
 
-// The tool is told to go (its tty closed, a signal): the door takes the end of the
-// request as a detach, and answers once it has given the tty back.
-Ending LeaveAttached(int fd) {
-  shutdown(fd, SHUT_WR);
-  const std::string answer = ReadLine(fd);
-  return answer == kDoorEnded ? Ending::DoorEnded : Ending::Detached;
+bool OpenRelay(Relay& relay, std::string& why) {
+  const char* terminal = ttyname(STDIN_FILENO);
+  // A description of its own that never blocks: a stalled terminal holds up neither way.
+  relay.terminal = terminal ? open(terminal, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+  relay.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  char name[128];
+  if (relay.terminal < 0 || relay.master < 0 || grantpt(relay.master) != 0 || unlockpt(relay.master) != 0 ||
+      ptsname_r(relay.master, name, sizeof name) != 0 ||
+      (relay.slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  fcntl(relay.master, F_SETFL, fcntl(relay.master, F_GETFL) | O_NONBLOCK);
+  relay.haveModes = tcgetattr(relay.terminal, &relay.saved) == 0;
+  if (relay.haveModes) tcsetattr(relay.slave, TCSANOW, &relay.saved);  // the door sees a terminal as it was
+  winsize size{};
+  if (ioctl(relay.terminal, TIOCGWINSZ, &size) == 0) ioctl(relay.master, TIOCSWINSZ, &size);
+  return true;
 }
 
-// Waits while the door has the tty: resizes go to the door; a hang-up or a signal to
-// leave ends the request (LeaveAttached).
-Ending StayAttached(int fd) {
-  std::string said;
-  for (;;) {
-    pollfd p[2] = {{fd, POLLIN, 0}, {gSignalPipe[0], POLLIN, 0}};
-    if (poll(p, gSignalPipe[0] >= 0 ? 2 : 1, -1) < 0) {
-      if (errno == EINTR) continue;
-      return Ending::Lost;
+void CloseRelay(Relay& relay) {
+  for (int* fd : {&relay.slave, &relay.master, &relay.terminal}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+}
+
+// The terminal passes every byte both ways unchanged while relaying: the door's pty does the
+// door's own line discipline.
+void TerminalRaw(const Relay& relay) {
+  if (!relay.haveModes) return;
+  termios raw = relay.saved;
+  cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(relay.terminal, TCSANOW, &raw);
+}
+
+void TerminalRestored(const Relay& relay) {
+  if (relay.haveModes) tcsetattr(relay.terminal, TCSANOW, &relay.saved);
+}
+
+// What the door would have sent on letting the terminal go, said by the tool where the door's
+// own words were cut off: any sequence left half-sent cancelled, plain colours, the cursor shown
+// and below the door's screen, lines that wrap.
+void TerminalLeft(const Relay& relay) {
+  constexpr char kLeave[] = "\x18\x1b[0m\x1b[?25h\x1b[?7h\x1b[999;1H\r\n";
+  ssize_t ignored = write(relay.terminal, kLeave, sizeof kLeave - 1);
+  (void)ignored;
+}
+
+enum class Ending { Detached, DoorEnded, Lost };
+
+// Bytes on their way to a descriptor that may not take them all at once.
+struct Held {
+  std::string bytes;
+  bool Flush(int fd) {
+    while (!bytes.empty()) {
+      const ssize_t n = write(fd, bytes.data(), bytes.size());
+      if (n < 0) return errno == EAGAIN || errno == EINTR;
+      bytes.erase(0, static_cast<std::size_t>(n));
     }
-    if (p[1].revents & POLLIN) {
+    return true;
+  }
+};
+
+struct Attachment {
+  Relay& relay;
+  int socket;
+  Held toDoor, toTerminal;
+  std::string said;  // by the door on its socket
+  bool doorLetGo = false;  // the pty hung up: the door holds it no more
+  bool socketEnded = false;
+};
+
+// Keys for the door up to the detach key, which is the tool's: true when it came.
+bool KeysFromTerminal(Attachment& a) {
+  char bytes[4096];
+  const ssize_t n = read(a.relay.terminal, bytes, sizeof bytes);
+  if (n <= 0) return false;
+  const auto count = static_cast<std::size_t>(n);
+  const void* key = std::memchr(bytes, kDetachKey, count);
+  const std::size_t keys = key ? static_cast<std::size_t>(static_cast<const char*>(key) - bytes) : count;
+  // Keys typed at a door that takes none (stopped) are let go beyond a bound.
+  if (a.toDoor.bytes.size() < kHeldBytes) a.toDoor.bytes.append(bytes, keys);
+  a.toDoor.Flush(a.relay.master);
+  return key != nullptr;
+}
+
+void PassResize(Attachment& a) {
+  winsize size{};
+  if (ioctl(a.relay.terminal, TIOCGWINSZ, &size) == 0) ioctl(a.relay.master, TIOCSWINSZ, &size);
+  ssize_t ignored = send(a.socket, &kResized, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  (void)ignored;
+}
+
+void ReadSocket(Attachment& a) {
+  char bytes[64];
+  const ssize_t n = recv(a.socket, bytes, sizeof bytes, MSG_DONTWAIT);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n <= 0) {
+    a.socketEnded = true;
+    return;
+  }
+  if (a.said.size() < 64) a.said.append(bytes, static_cast<std::size_t>(n));
+}
+
+// The door's output to the terminal, unless the terminal still holds some back.
+void OutputFromDoor(Attachment& a) {
+  char bytes[65536];
+  const ssize_t n = read(a.relay.master, bytes, sizeof bytes);
+  if (n > 0) {
+    a.toTerminal.bytes.append(bytes, static_cast<std::size_t>(n));
+    a.toTerminal.Flush(a.relay.terminal);
+  } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+    a.doorLetGo = true;  // EIO: the door closed its end
+  }
+}
+
+Ending EndingSaid(const Attachment& a) {
+  if (a.said.find(kDoorEnded) != std::string::npos) return Ending::DoorEnded;
+  if (a.said.find(kDetached) != std::string::npos) return Ending::Detached;
+  return Ending::Lost;
+}
+
+// Relays until the detach key, a signal to leave, the terminal gone, or the door letting go.
+Ending Relayed(Attachment& a) {
+  bool leaving = false;
+  int lastWordsDeadline = -1;  // milliseconds left once the door let go, -1 before
+  for (;;) {
+    if (a.doorLetGo && a.toTerminal.bytes.empty() && (a.socketEnded || EndingSaid(a) != Ending::Lost)) break;
+    enum { kTerminal, kMaster, kSocket, kSignals, kCount };
+    pollfd p[kCount] = {
+        {a.relay.terminal, static_cast<short>(POLLIN | (a.toTerminal.bytes.empty() ? 0 : POLLOUT)), 0},
+        // The pty's output waits while the terminal has not taken what came before it; its
+        // hang-up is heard once that is out.
+        {a.doorLetGo || !a.toTerminal.bytes.empty() ? -1 : a.relay.master,
+         static_cast<short>(POLLIN | (a.toDoor.bytes.empty() ? 0 : POLLOUT)), 0},
+        {a.socketEnded ? -1 : a.socket, POLLIN, 0},
+        {gSignalPipe[0], POLLIN, 0},
+    };
+    const int ready = poll(p, kCount, a.doorLetGo ? lastWordsDeadline : -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return Ending::Lost;
+    if (ready == 0) break;  // the door let go and said nothing more in time
+    if (a.doorLetGo && lastWordsDeadline < 0) lastWordsDeadline = kLastWordsMilliseconds;
+    if (p[kSignals].revents & POLLIN) {
       char signals[16];
       const ssize_t n = read(gSignalPipe[0], signals, sizeof signals);
       for (ssize_t i = 0; i < n; ++i) {
-        if (signals[i] == SIGWINCH) {
-          ssize_t ignored = send(fd, &kResized, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-          (void)ignored;
-        } else {
-          return LeaveAttached(fd);
-        }
+        if (signals[i] == SIGWINCH) PassResize(a);
+        else leaving = true;
       }
     }
-    if (p[0].revents) {
-      char bytes[64];
-      const ssize_t n = recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) return said == kDoorEnded ? Ending::DoorEnded : Ending::Lost;
-      said.append(bytes, static_cast<std::size_t>(n));
-      if (said == kDetached) return Ending::Detached;
-      if (said.size() > 64) return Ending::Lost;
+    if (leaving) return Ending::Detached;
+    if (p[kTerminal].revents & POLLOUT) a.toTerminal.Flush(a.relay.terminal);
+    if (p[kTerminal].revents & POLLIN) {
+      if (KeysFromTerminal(a)) return Ending::Detached;
     }
+    if (p[kTerminal].revents & (POLLHUP | POLLERR | POLLNVAL)) return Ending::Detached;  // window closed
+    if (p[kMaster].revents & POLLOUT) a.toDoor.Flush(a.relay.master);
+    if (p[kMaster].revents & (POLLIN | POLLHUP | POLLERR)) OutputFromDoor(a);
+    if (p[kSocket].revents) ReadSocket(a);
+    if (a.doorLetGo && lastWordsDeadline < 0) lastWordsDeadline = kLastWordsMilliseconds;
+  }
+  return EndingSaid(a);
+}
+
+// The tool leaves: the pty goes at once, so nothing of the door reaches the terminal after
+// this; the door, told by the end of the request, answers once it has let the pty go.
+void LeaveDoor(Attachment& a) {
+  if (a.relay.master >= 0) close(a.relay.master);
+  a.relay.master = -1;
+  shutdown(a.socket, SHUT_WR);
+  if (!a.socketEnded) {
+    const std::string answer = ReadLine(a.socket);
+    (void)answer;
   }
 }
 
 int Attach(const RunningDoor& door) {
-  const char* terminal = isatty(STDIN_FILENO) ? ttyname(STDIN_FILENO) : nullptr;
-  if (!terminal) {
+  if (!isatty(STDIN_FILENO) || !ttyname(STDIN_FILENO)) {
     Say("--attach needs a terminal on its standard input");
     return 1;
   }
-  // A description of the tty's own that never blocks: a door writing to a stalled
-  // tty must not wait.
-  const int terminalFd = open(terminal, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  termios saved{};
-  const bool haveModes = tcgetattr(STDIN_FILENO, &saved) == 0;
-  const int fd = ConnectToSocket(door.path);
-  if (terminalFd < 0 || fd < 0) {
-    Say(Named(door) + ": " + std::strerror(errno));
-    if (terminalFd >= 0) close(terminalFd);
-    if (fd >= 0) close(fd);
+  Relay relay;
+  std::string why;
+  if (!OpenRelay(relay, why)) {
+    Say("no pty for the relay: " + why);
+    CloseRelay(relay);
+    return 1;
+  }
+  const int fd = ReachDoor(door, why);
+  if (fd < 0) {
+    Say(Named(door) + ": " + why);
+    CloseRelay(relay);
     return 1;
   }
   CatchSignals();
-  const bool sent = SendRequest(fd, kAttachRequest, terminalFd);
-  close(terminalFd);
+  const bool sent = SendRequest(fd, kAttachRequest, relay.slave);
+  close(relay.slave);
+  relay.slave = -1;
   const std::string answer = sent ? ReadLine(fd) : "";
   if (answer != kAttached) {
     close(fd);
+    CloseRelay(relay);
     if (answer == kConsoleBusy) Say(Named(door) + " already has a console; only one can be attached");
     else if (answer == kNotATty) Say(Named(door) + " refused the terminal");
     else Say(Named(door) + " did not answer");
     return 1;
   }
-  const Ending ending = StayAttached(fd);
+  TerminalRaw(relay);
+  Attachment a{relay, fd, {}, {}, {}, false, false};
+  Ending ending = Relayed(a);
+  if (ending == Ending::Detached && !a.doorLetGo) LeaveDoor(a);
   close(fd);
-  if (haveModes) tcsetattr(STDIN_FILENO, TCSANOW, &saved);  // the door did so too, unless killed
+  if (ending != Ending::DoorEnded) TerminalLeft(relay);
+  TerminalRestored(relay);
+  CloseRelay(relay);
   switch (ending) {
     case Ending::Detached:
       Say("detached from " + Named(door) + ", which goes on without a console");
@@ -276,22 +294,9 @@ int Attach(const RunningDoor& door) {
 
 }  // namespace
 
-int ListRunningDoors() {
-  std::string problem;
-  const std::vector<RunningDoor> doors = FindRunningDoors(problem);
-  if (!problem.empty()) Say(problem);
-  if (doors.empty()) {
-    if (!problem.empty()) return 1;  // not "none": some could not be looked at
-    std::fputs("No door is running.\n", stdout);
-    return 0;
-  }
-  std::fputs(Table(doors).c_str(), stdout);
-  return 0;
-}
-
 int AttachTtyToDoor(const std::string& which) {
-  std::string problem;
-  const std::vector<RunningDoor> all = FindRunningDoors(problem);
+  const DoorSearch search = FindRunningDoors();
+  const std::vector<RunningDoor>& all = search.doors;
   const bool number = !which.empty() && which.find_first_not_of("0123456789") == std::string::npos;
   if (!which.empty() && !number) {
     Say("--attach takes a node number or a process id, not " + which);
@@ -307,7 +312,7 @@ int AttachTtyToDoor(const std::string& which) {
     }
   }
   if (chosen.size() == 1) return Attach(chosen.front());
-  if (!problem.empty()) Say(problem);
+  for (const std::string& problem : search.problems) Say(problem);
   if (chosen.empty()) {
     Say(all.empty() ? "no door is running" : "no running door is node or process " + which);
     if (!all.empty()) std::fputs(Table(all).c_str(), stderr);

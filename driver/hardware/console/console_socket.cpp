@@ -1,7 +1,8 @@
 // The door's end of its socket. Only the door's own user (or root) is served, by the peer's
 // credentials; the folder's mode keeps everyone else from reaching the socket at all. A few
-// requests are served at once, each read without ever blocking the door; an attach plugs the
-// tty that came with it in as the console.
+// requests are served at once, each read without ever blocking the door and given a moment to
+// speak; an attach plugs the tty that came with it (the tool's relay, never the sysop's own
+// terminal) in as the console. The door is entered in its user's register while it listens.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -23,34 +24,51 @@
 #include "driver/hardware/console/console_socket_place.h"
 #include "driver/hardware/console/console_socket_protocol.h"
 #include "driver/hardware/console/console_tty.h"
+#include "driver/hardware/console/door_register.h"
 #include "driver/hardware/mainboard/pc_clock_control.h"
 #include "driver/hardware/mainboard/poll_loop.h"
+#include "driver/hardware/pc_power.h"
 
 namespace hw {
 namespace {
+
+// A tool says its request at once: a connection silent for longer holds a slot for nothing.
+constexpr double kRequestSeconds = 1.0;
+// Connections taken in a second at most: a loop that connects and closes costs the door next to
+// nothing, and the tools (one connection each) are served within a second.
+constexpr int kConnectionsPerSecond = 40;
+constexpr std::size_t kRefusedUsersTold = 4;
 
 struct Request {
   int fd = -1;
   int sourceId = 0;
   int terminalFd = -1;  // passed along with an attach
+  double deadline = 0;
   std::string text;
 };
 
 struct ConsoleSocket {
   int listenFd = -1, listenId = 0;
   int folderFd = -1;  // the socket is removed through it: no path to resolve at a crash
+  int registerFd = -1;  // the user's register, where the door is entered
   bool offered = false;  // a caller's session: the socket opens whenever the door is headless
   std::string node;
+  std::string folder;  // the socket's, as the door names it
   DoorFactsReader facts = nullptr;
   double openedAt = 0;
   std::array<Request, 4> requests;
   int consoleFd = -1, consoleId = 0;  // the tool whose tty is the console
+  double windowStart = 0;  // of the second whose connections are counted
+  int windowConnections = 0;
+  std::array<uid_t, kRefusedUsersTold> refusedTold{};
+  std::size_t refusedCount = 0;
 };
 ConsoleSocket gSocket;
 
 // Read by the crash handler: set before the socket exists.
 char gSocketName[64];
 volatile sig_atomic_t gCrashFolderFd = -1;
+volatile sig_atomic_t gCrashRegisterFd = -1;
 
 void SendAll(int fd, const std::string& text) {
   // The tool reads at once and the socket's buffer holds far more than a line: never waited on.
@@ -58,11 +76,44 @@ void SendAll(int fd, const std::string& text) {
   (void)ignored;
 }
 
+bool SlotFree() {
+  return std::any_of(gSocket.requests.begin(), gSocket.requests.end(), [](const Request& r) { return r.fd < 0; });
+}
+
+// New connections wait in the socket's backlog while every slot is taken or the second's
+// connections are used up; they are taken again once a slot is free and the second is over.
+void FollowListening() {
+  if (!gSocket.listenId) return;
+  const bool budget = gSocket.windowConnections < kConnectionsPerSecond;
+  SetPollEvents(gSocket.listenId, SlotFree() && budget ? POLLIN : 0);
+}
+
 void EndRequest(Request& request) {
   if (request.sourceId) RemovePollSource(request.sourceId);
   if (request.fd >= 0) close(request.fd);
   if (request.terminalFd >= 0) close(request.terminalFd);
   request = Request{};
+  FollowListening();
+}
+
+// Before every sleep: silent requests end, a new second of connections begins, and the door
+// wakes for whichever comes next.
+void WatchRequests(void*) {
+  if (gSocket.listenFd < 0) return;
+  const double now = MonotonicSeconds();
+  for (Request& request : gSocket.requests) {
+    if (request.fd < 0) continue;
+    if (now >= request.deadline) EndRequest(request);
+    else WakeNoLaterThan(request.deadline);
+  }
+  if (gSocket.windowConnections > 0) {
+    if (now >= gSocket.windowStart + 1) {
+      gSocket.windowConnections = 0;
+    } else if (gSocket.windowConnections >= kConnectionsPerSecond) {
+      WakeNoLaterThan(gSocket.windowStart + 1);
+    }
+  }
+  FollowListening();
 }
 
 // A name on the list shows no control bytes: the tool prints it on a tty.
@@ -74,13 +125,17 @@ std::string PrintableName(std::string name) {
   return name;
 }
 
+const char* ConsoleState() {
+  if (ConsoleTtyPluggedIn()) return kConsoleAttached;
+  return ConsoleTtyAttached() || KeyboardPresent() ? kConsoleOwn : kConsoleNone;
+}
+
 std::string ListLine() {
   const DoorFacts facts = gSocket.facts ? gSocket.facts() : DoorFacts{};
   const char tab = kFieldSeparator;
   return gSocket.node + tab + std::to_string(getpid()) + tab + std::to_string(facts.minutesLeft) + tab +
-         std::to_string(static_cast<long>(MonotonicSeconds() - gSocket.openedAt)) + tab +
-         (ConsoleTtyAttached() ? "1" : "0") + tab + PrintableName(facts.callerName) + tab +
-         PrintableName(facts.board) + "\n";
+         std::to_string(static_cast<long>(MonotonicSeconds() - gSocket.openedAt)) + tab + ConsoleState() +
+         tab + PrintableName(facts.callerName) + tab + PrintableName(facts.board) + "\n";
 }
 
 void EndConsoleConnection(const char* farewell) {
@@ -110,8 +165,17 @@ void ConsoleToolReady(void*, short revents) {
   NoteActivity();
 }
 
+// The tool that asked has gone already (it gave up on a door that was stopped): its
+// terminal is a shell's again, and the door must not paint over it.
+bool ToolGone(const Request& request) {
+  pollfd p[2] = {{request.fd, POLLRDHUP, 0}, {request.terminalFd, POLLIN, 0}};
+  if (poll(p, request.terminalFd >= 0 ? 2 : 1, 0) <= 0) return false;
+  return (p[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) || (p[1].revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
 void Attach(Request& request) {
-  if (ConsoleTtyAttached()) {
+  if (ToolGone(request)) return EndRequest(request);
+  if (ConsoleTtyAttached() || KeyboardPresent()) {
     SendAll(request.fd, kConsoleBusy);
     return EndRequest(request);
   }
@@ -125,6 +189,7 @@ void Attach(Request& request) {
   const int terminal = request.terminalFd;
   RemovePollSource(request.sourceId);
   request = Request{};
+  FollowListening();
   PlugInConsoleTty(terminal, ConsoleUnplugged);
   NoteActivity();
 }
@@ -174,72 +239,100 @@ void RequestReady(void* context, short revents) {
   EndRequest(request);
 }
 
+// Someone else reached the socket (the folder was opened to others): the sysop hears whose
+// process it was, once for each of the first few users.
+void TellRefused(uid_t uid) {
+  const auto told = gSocket.refusedTold.begin() + static_cast<long>(gSocket.refusedCount);
+  if (std::find(gSocket.refusedTold.begin(), told, uid) != told) return;
+  if (gSocket.refusedCount == kRefusedUsersTold) return;
+  gSocket.refusedTold[gSocket.refusedCount++] = uid;
+  const std::string text = "the sysop socket refused a process of uid " + std::to_string(uid) +
+                           " (only the door's user and root are served)";
+  TellSysopOnStderr(text);
+  RecordInSystemLog(text, LogPriority::Warning);
+}
+
 bool PeerMayConnect(int fd) {
   ucred peer{};
   socklen_t size = sizeof peer;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
-  return peer.uid == geteuid() || peer.uid == 0;
+  if (peer.uid == geteuid() || peer.uid == 0) return true;
+  TellRefused(peer.uid);
+  return false;
 }
 
 void ConnectionWaiting(void*, short) {
+  if (gSocket.windowConnections == 0) gSocket.windowStart = MonotonicSeconds();
+  ++gSocket.windowConnections;
   const int fd = accept4(gSocket.listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-  if (fd < 0) return;
-  if (!PeerMayConnect(fd)) {
+  if (fd >= 0 && PeerMayConnect(fd)) {
+    for (Request& request : gSocket.requests) {
+      if (request.fd >= 0) continue;
+      request.fd = fd;
+      request.deadline = MonotonicSeconds() + kRequestSeconds;
+      request.sourceId = AddPollSource(fd, POLLIN, RequestReady, &request);
+      break;
+    }
+  } else if (fd >= 0) {
     close(fd);
-    return;
   }
-  for (Request& request : gSocket.requests) {
-    if (request.fd >= 0) continue;
-    request.fd = fd;
-    request.sourceId = AddPollSource(fd, POLLIN, RequestReady, &request);
-    return;
-  }
-  close(fd);  // more tools at once than anyone runs: this one tries again
+  FollowListening();
 }
 
 void RemoveSocketFile() {
-  if (gCrashFolderFd >= 0 && gSocketName[0]) unlinkat(gCrashFolderFd, gSocketName, 0);
+  if (!gSocketName[0]) return;
+  if (gCrashFolderFd >= 0) unlinkat(gCrashFolderFd, gSocketName, 0);
+  if (gCrashRegisterFd >= 0) unlinkat(gCrashRegisterFd, gSocketName, 0);
 }
 
 // Sockets of doors that were killed: nobody would remove them else. Only those whose process is
 // gone are tried, so a door starting beside many others wakes none of them.
-void RemoveStaleSockets(const std::string& folder) {
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
+void RemoveStaleSockets(int folderFd) {
+  const int listing = dup(folderFd);
+  DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+  if (!dir) {
+    if (listing >= 0) close(listing);
+    return;
+  }
   while (dirent* entry = readdir(dir)) {
     std::string node;
     pid_t pid = 0;
     if (!ReadSocketFileName(entry->d_name, node, pid)) continue;
-    const std::string path = folder + "/" + entry->d_name;
-    if (pid == getpid() || (ProcessGone(pid) && SocketIsStale(path))) unlink(path.c_str());
+    if (pid == getpid() && EntryIsSocket(folderFd, entry->d_name, geteuid())) {
+      unlinkat(folderFd, entry->d_name, 0);
+    } else {
+      RemoveDeadDoorSocket(folderFd, entry->d_name, geteuid(), pid);
+    }
   }
   closedir(dir);
 }
 
 // Bound and listening under a name of its own first, then renamed: a socket under a door's
-// name that refuses a connection is always a dead door's.
-bool Listen(const std::string& folder, std::string& why) {
-  const std::string path = folder + "/" + SocketFileName(gSocket.node, getpid());
-  const std::string unready = path + ".new";
+// name that refuses a connection is always a dead door's. The folder is reached through its
+// descriptor, however long its path.
+bool Listen(int folderFd, const std::string& folder, std::string& why) {
+  const std::string name = SocketFileName(gSocket.node, getpid());
+  const std::string unready = name + ".new";
   sockaddr_un address;
-  if (!SocketAddress(unready, address)) {
-    why = path + ": name too long";
+  if (!SocketAddress("/proc/self/fd/" + std::to_string(folderFd) + "/" + unready, address)) {
+    why = folder + "/" + name + ": name too long";
     return false;
   }
-  unlink(unready.c_str());
+  unlinkat(folderFd, unready.c_str(), 0);
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   // Mode 0600 from the start: the socket never exists with a wider one.
   const mode_t mask = umask(0177);
   const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   umask(mask);
-  if (!bound || listen(fd, 4) != 0 || rename(unready.c_str(), path.c_str()) != 0) {
-    why = path + ": " + std::strerror(errno);
-    if (bound) unlink(unready.c_str());
+  if (!bound || listen(fd, 4) != 0 || renameat(folderFd, unready.c_str(), folderFd, name.c_str()) != 0) {
+    why = folder + "/" + name + ": " + std::strerror(errno);
+    if (bound) unlinkat(folderFd, unready.c_str(), 0);
     if (fd >= 0) close(fd);
     return false;
   }
   gSocket.listenFd = fd;
   gSocket.listenId = AddPollSource(fd, POLLIN, ConnectionWaiting, nullptr);
+  AddBeforeSleepHook(WatchRequests, nullptr);
   return true;
 }
 
@@ -255,21 +348,38 @@ std::string OpenConsoleSocket(const std::string& node, DoorFactsReader facts) {
   return OfferConsoleSocketWhenHeadless();
 }
 
+// Every door of a caller listens, whatever its console, so that --list tells of all of them; a
+// door with a console of its own turns an attach away.
 std::string OfferConsoleSocketWhenHeadless() {
-  if (!gSocket.offered || gSocket.listenFd >= 0 || ConsoleTtyAttached() || KeyboardPresent()) return "";
+  if (!gSocket.offered || gSocket.listenFd >= 0) return "";
   const std::string folder = DoorSocketFolder();
+  gSocket.folder = folder;
   std::string why;
-  if (!MakePrivateFolder(folder, why)) return "no sysop socket: " + why;
-  RemoveStaleSockets(folder);
+  if (gSocket.folderFd < 0) gSocket.folderFd = MakePrivateFolder(folder, why);
+  if (gSocket.folderFd < 0) return "no sysop socket: " + why;
+  RemoveStaleSockets(gSocket.folderFd);
   const std::string name = SocketFileName(gSocket.node, getpid());
   const std::size_t size = std::min(name.size(), sizeof gSocketName - 1);
   std::memcpy(gSocketName, name.data(), size);
   gSocketName[size] = '\0';
-  if (gSocket.folderFd < 0) gSocket.folderFd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   gCrashFolderFd = gSocket.folderFd;
   static bool registered = false;
   if (!registered) registered = std::atexit(RemoveAtExit) == 0;
-  if (!Listen(folder, why)) return "no sysop socket: " + why;
+  if (!Listen(gSocket.folderFd, folder, why)) {
+    // The last door of the folder removed it just now: one more try in a new one.
+    close(gSocket.folderFd);
+    gSocket.folderFd = MakePrivateFolder(folder, why);
+    gCrashFolderFd = gSocket.folderFd;
+    if (gSocket.folderFd < 0 || !Listen(gSocket.folderFd, folder, why)) return "no sysop socket: " + why;
+  }
+  // Found from any folder through the register; a door that cannot be entered there is still
+  // found from its own folder.
+  if (gSocket.registerFd < 0) gSocket.registerFd = OpenOwnRegister(why);
+  if (gSocket.registerFd < 0) return "the door is found only from " + folder + ": " + why;
+  if (!EnterInRegister(gSocket.registerFd, name, AbsoluteFolder(folder), why)) {
+    return "the door is found only from " + folder + ": " + why;
+  }
+  gCrashRegisterFd = gSocket.registerFd;
   return "";
 }
 
@@ -281,7 +391,11 @@ void CloseConsoleSocket() {
   RemoveSocketFile();
   gSocketName[0] = '\0';
   gCrashFolderFd = -1;
+  gCrashRegisterFd = -1;
   if (gSocket.folderFd >= 0) close(gSocket.folderFd);
+  if (gSocket.registerFd >= 0) close(gSocket.registerFd);
+  // The folder is there while doors run: the last one leaves none behind.
+  if (!gSocket.folder.empty()) rmdir(gSocket.folder.c_str());
   gSocket = ConsoleSocket{};
 }
 

@@ -16,18 +16,19 @@
 namespace hw {
 namespace {
 
-constexpr const char* kLocalFolder = "TRIWAVES.run";
 constexpr std::size_t kLongestNode = 6;
 
 bool AllDigits(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// A runtime folder set for another user (the environment kept across runuser or sudo) is no
+// place of this user's: the door would fail there, and the tools would look in the wrong one.
 std::string RuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (!runtime || runtime[0] != '/') return "";
   struct stat st {};
-  if (stat(runtime, &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+  if (stat(runtime, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return "";
   return std::string(runtime) + "/triwaves";
 }
 
@@ -35,35 +36,54 @@ std::string RuntimeFolder() {
 
 std::string DoorSocketFolder() {
   const std::string runtime = RuntimeFolder();
-  return runtime.empty() ? kLocalFolder : runtime;
+  return runtime.empty() ? kLocalSocketFolder : runtime;
 }
 
 std::vector<std::string> SocketFoldersToSearch() {
   std::vector<std::string> folders;
   if (const std::string runtime = RuntimeFolder(); !runtime.empty()) folders.push_back(runtime);
-  folders.push_back(kLocalFolder);
+  folders.push_back(kLocalSocketFolder);
   return folders;
 }
 
-bool MakePrivateFolder(const std::string& folder, std::string& why) {
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    why = folder + ": " + std::strerror(errno);
-    return false;
+int OpenPrivateFolder(const std::string& folder, uid_t owner, uid_t& found, std::string& why) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat st {};
+    if ((error == ELOOP || error == ENOTDIR) && lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      why = folder + " is a link, not a folder";
+    } else if (error == ENOTDIR) {
+      why = folder + " is not a folder";
+    } else {
+      why = folder + ": " + std::strerror(error);
+    }
+    errno = error;
+    return -1;
   }
   struct stat st {};
-  if (lstat(folder.c_str(), &st) != 0) {
+  if (fstat(fd, &st) != 0) {
     why = folder + ": " + std::strerror(errno);
-    return false;
-  }
-  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
+  } else if (owner != static_cast<uid_t>(-1) && st.st_uid != owner) {
     why = folder + " is not a folder of this user";
-    return false;
-  }
-  if ((st.st_mode & 077) != 0) {
+  } else if ((st.st_mode & 077) != 0) {
     why = folder + " can be entered by other users";
-    return false;
+  } else {
+    found = st.st_uid;
+    return fd;
   }
-  return true;
+  close(fd);
+  errno = EPERM;
+  return -1;
+}
+
+int MakePrivateFolder(const std::string& folder, std::string& why) {
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    why = folder + ": " + std::strerror(errno);
+    return -1;
+  }
+  uid_t owner = 0;
+  return OpenPrivateFolder(folder, geteuid(), owner, why);
 }
 
 std::string SafeNode(const std::string& node) {
@@ -100,23 +120,6 @@ bool SocketAddress(const std::string& path, sockaddr_un& address) {
   return true;
 }
 
-int ConnectToSocket(const std::string& path) {
-  sockaddr_un address;
-  if (!SocketAddress(path, address)) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
-}
-
 bool ProcessGone(pid_t pid) {
   if (kill(pid, 0) != 0) return errno == ESRCH;
   // A door killed but not yet waited for by its parent is a zombie, still "alive" to kill(2).
@@ -133,13 +136,44 @@ bool ProcessGone(pid_t pid) {
   return end && end[1] == ' ' && end[2] == 'Z';
 }
 
-bool SocketIsStale(const std::string& path) {
-  const int fd = ConnectToSocket(path);
+bool EntryIsSocket(int folderFd, const std::string& name, uid_t owner) {
+  struct stat st {};
+  return fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(st.st_mode) &&
+         st.st_uid == owner;
+}
+
+int ConnectInFolder(int folderFd, const std::string& name) {
+  sockaddr_un address;
+  if (name.find('/') != std::string::npos ||
+      !SocketAddress("/proc/self/fd/" + std::to_string(folderFd) + "/" + name, address)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+bool PeerIs(int fd, uid_t uid, pid_t pid) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == uid && peer.pid == pid;
+}
+
+bool RemoveDeadDoorSocket(int folderFd, const std::string& name, uid_t owner, pid_t pid) {
+  if (!EntryIsSocket(folderFd, name, owner) || !ProcessGone(pid)) return false;
+  const int fd = ConnectInFolder(folderFd, name);
   if (fd >= 0) {
     close(fd);
     return false;
   }
-  return errno == ECONNREFUSED;
+  return errno == ECONNREFUSED && unlinkat(folderFd, name.c_str(), 0) == 0;
 }
 
 }  // namespace hw

@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "driver/hardware/console.h"
+#include "driver/hardware/console_socket.h"
 #include "driver/hardware/console/console_output.h"
 #include "driver/hardware/console/console_render.h"
 #include "driver/hardware/console/keyboard_input.h"
@@ -26,11 +28,18 @@ struct ConsoleTty {
   int inputFd = -1, outputFd = -1;
   bool ownFd = false;
   bool inputIsTty = false;
+  bool controlling = false;  // the door's controlling terminal: its hang-up signals the door
   int sourceId = 0;
   TtySize size;
   void (*unplugged)() = nullptr;  // set for a tty plugged in late
 };
 ConsoleTty gTty;
+// When the console's terminal went away by a hang-up (steady seconds; 0: it has not).
+double gConsoleHungUpAt = 0;
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // Read by the crash handler: plain data, set before the modes are changed.
 termios gSavedModes{};
@@ -87,7 +96,13 @@ void InputReady(void*, short revents) {
     UnplugConsoleTty();
     return;
   }
-  // End of file, a hangup or a read error: no more sysop keys.
+  // The sysop's terminal is gone (a closed window or tmux pane): the door goes on headless and
+  // stays reachable through its socket.
+  if (gTty.inputIsTty && (revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    ConsoleTtyGone();
+    return;
+  }
+  // End of file or a read error: no more sysop keys.
   RemovePollSource(gTty.sourceId);
   gTty.sourceId = 0;
   KeyboardReachedEnd();
@@ -101,6 +116,7 @@ void AttachConsoleTty(int inputFd, int outputFd, bool ownFd) {
   gTty.outputFd = OpenConsoleOutput(outputFd);
   gTty.ownFd = ownFd;
   gTty.inputIsTty = isatty(inputFd);
+  gTty.controlling = gTty.inputIsTty && tcgetsid(inputFd) == getsid(0);
   if (gTty.inputIsTty) EnterRawMode(inputFd);
   gCrashInputFd = inputFd;
   gCrashOutputFd = gTty.outputFd;
@@ -142,6 +158,26 @@ void UnplugConsoleTty() {
 }
 
 bool ConsoleTtyAttached() { return gTty.inputFd >= 0; }
+bool ConsoleTtyPluggedIn() { return gTty.unplugged != nullptr; }
+
+void ConsoleTtyGone() {
+  if (gTty.inputFd < 0) return;
+  gConsoleHungUpAt = SteadySeconds();
+  DetachConsoleTty();
+  OfferConsoleSocketWhenHeadless();  // the sysop can attach again from another terminal
+}
+
+bool ConsoleTtyWentAwayWithin(double seconds) {
+  return gConsoleHungUpAt > 0 && SteadySeconds() - gConsoleHungUpAt <= seconds;
+}
+
+bool ConsoleTtyIsControlling() { return gTty.inputFd >= 0 && gTty.controlling; }
+
+bool ConsoleTtyHangsUpWithin(double seconds) {
+  if (gTty.inputFd < 0 || !gTty.inputIsTty) return false;
+  pollfd p{gTty.inputFd, 0, 0};  // POLLHUP is told whatever is asked for
+  return poll(&p, 1, static_cast<int>(seconds * 1000)) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
 
 bool ConsoleTtyHungUp() {
   if (gTty.inputFd < 0 || !gTty.inputIsTty) return false;

@@ -23,8 +23,17 @@ void PlugInConsoleTty(int fd, void (*unplugged)());
 // Lets a plugged-in tty go as its detach key does (its sysop tool has gone).
 void UnplugConsoleTty();
 bool ConsoleTtyAttached();
+bool ConsoleTtyPluggedIn();  // the console is a tool's, plugged in late
 // The console's tty has gone away (its window closed: the pty hung up).
 bool ConsoleTtyHungUp();
+// Lets a console tty that hung up go, remembers that it did, and offers the door's socket.
+void ConsoleTtyGone();
+// The console's tty went away by a hang-up at most `seconds` ago.
+bool ConsoleTtyWentAwayWithin(double seconds);
+// The console is the door's controlling terminal (the door was started from a shell in it).
+bool ConsoleTtyIsControlling();
+// Waits up to `seconds` for the console's tty to hang up; true when it did.
+bool ConsoleTtyHangsUpWithin(double seconds);
 int ConsoleTtyInputFd();   // -1 without a console
 int ConsoleTtyOutputFd();
 

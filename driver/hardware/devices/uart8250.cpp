@@ -108,10 +108,9 @@ void WriteThr(Uart8250& u, std::uint8_t value) {
 
 void WriteMcr(Uart8250& u, std::uint8_t value) {
   std::uint8_t before = u.mcr;
-  u.mcr = value & 0x3F;
+  u.mcr = value & 0x1F;  // bits 5-7 are not there on an 8250
   if (u.wire && !Loopback(u) && ((before ^ u.mcr) & (kMcrDtr | kMcrRts | kMcrLoop)))
     u.wire->SetModemOutputs(u.mcr & kMcrDtr, u.mcr & kMcrRts);
-  if (u.wire && ((before ^ u.mcr) & kMcrAutoflow)) u.wire->HonourCts(u.mcr & kMcrAutoflow);
   FollowTransmitter(u);
   FollowModemInputs(u);
   TakeFromWire(u);  // RTS raised again: the caller's held bytes may come
@@ -189,7 +188,6 @@ void UartPlugWire(Uart8250& u, Wire* wire) {
   u.wire = wire;
   FollowThrPath(u, true);
   wire->SetModemOutputs(u.mcr & kMcrDtr, u.mcr & kMcrRts);
-  wire->HonourCts(u.mcr & kMcrAutoflow);
 }
 
 void UartUnplugWire(Uart8250& u) {

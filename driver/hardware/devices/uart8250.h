@@ -22,9 +22,6 @@ constexpr std::uint8_t kLcrDlab = 0x80;
 // MCR
 constexpr std::uint8_t kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut1 = 0x04, kMcrOut2 = 0x08,
                        kMcrLoop = 0x10;
-// The one bit of a later chip (the 16750's autoflow enable; an 8250 ignores it): CTS gates the
-// transmitter before every byte, so nothing the wire holds goes out while the modem holds CTS off.
-constexpr std::uint8_t kMcrAutoflow = 0x20;
 // LSR
 constexpr std::uint8_t kLsrDr = 0x01, kLsrOe = 0x02, kLsrErrors = 0x1E, kLsrThre = 0x20,
                        kLsrTemt = 0x40;

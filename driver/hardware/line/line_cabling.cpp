@@ -28,6 +28,7 @@ constexpr double kReleaseFlushSeconds = 2.0;
 std::array<std::unique_ptr<Wire>, kComPorts> gWires;
 std::array<LineProtocol, kComPorts> gWireProtocol{};  // what the line's setting speaks
 bool gRlogin = false;  // the door serves an rlogin caller: every line speaks rlogin
+std::array<bool, kComPorts> gCtsFlow{};  // whether the line honours CTS (CableCtsFlow)
 std::string gLineFailure;
 
 bool ValidCom(int comNumber) { return comNumber >= 1 && comNumber <= kComPorts; }
@@ -56,6 +57,7 @@ void PlugWire(int comNumber, std::unique_ptr<Wire> wire) {
   gWires[static_cast<std::size_t>(comNumber - 1)] = std::move(wire);
   Wire* plugged = gWires[static_cast<std::size_t>(comNumber - 1)].get();
   UartPlugWire(u, plugged);
+  plugged->HonourCts(gCtsFlow[static_cast<std::size_t>(comNumber - 1)]);
   HookLineIntoLoop();
   plugged->Plug(&u);
 }
@@ -83,6 +85,12 @@ void ServiceLinesNow() {
   DeliverInterrupts();
 }
 
+void CableCtsFlow(int comNumber, bool on) {
+  if (!ValidCom(comNumber)) return;
+  gCtsFlow[static_cast<std::size_t>(comNumber - 1)] = on;
+  if (Wire* wire = ComWire(comNumber)) wire->HonourCts(on);
+}
+
 void SetComIrqJumper(int comNumber, int irq) {
   if (!ValidCom(comNumber) || irq < 1 || irq > 7) return;
   Uart8250& u = ComUart(comNumber);
@@ -90,7 +98,7 @@ void SetComIrqJumper(int comNumber, int irq) {
   UartUpdateInterrupt(u);
 }
 
-int ConnectLine(int comNumber, const std::string& hint) {
+int ConnectLine(int comNumber, const std::string& hint, bool hintRaw) {
   if (!ValidCom(comNumber)) return kDeviceIoError;
   if (ComWire(comNumber)) return 0;  // already cabled (a test's memory wire)
   std::string setting = LineSetting(hint);
@@ -111,9 +119,13 @@ int ConnectLine(int comNumber, const std::string& hint) {
     return kDeviceIoError;
   }
   gLineFailure.clear();
-  const LineProtocol protocol = gRlogin                      ? LineProtocol::Rlogin
-                                : LineSpeaksTelnet(setting) ? LineProtocol::Telnet
-                                                            : LineProtocol::Raw;
+  // A drop file that names the BBS's own bridge: the caller's bytes come without telnet, unless
+  // TRIWAVES_LINE names the line itself.
+  const char* bound = std::getenv("TRIWAVES_LINE");
+  const bool plainHint = hintRaw && !(bound && *bound);
+  const LineProtocol protocol = gRlogin                                    ? LineProtocol::Rlogin
+                                : LineSpeaksTelnet(setting) && !plainHint ? LineProtocol::Telnet
+                                                                          : LineProtocol::Raw;
   gWireProtocol[static_cast<std::size_t>(comNumber - 1)] = protocol;
   PlugWire(comNumber, std::make_unique<Wire>(std::move(transport), protocol));
   return 0;
@@ -140,6 +152,7 @@ bool ReplaceSilentCaller(int comNumber) {
 void ResetLineHardware() {
   for (int com = 1; com <= kComPorts; ++com) UnplugWire(com);
   gRlogin = false;
+  gCtsFlow = {};
   ResetBus();
 }
 
@@ -200,6 +213,12 @@ bool LinesCabled() {
 }
 
 int LineDescriptorNamed() { return LineDescriptorOf(LineSetting("")); }
+
+bool LineStillThere() {
+  for (auto& wire : gWires)
+    if (wire && wire->StillThere()) return true;
+  return false;
+}
 
 void CarrierHangup() {
   for (auto& wire : gWires)

@@ -36,6 +36,9 @@ class Transport {
   virtual void SetModemOutputs(bool /*dtr*/, bool /*rts*/) {}
   // CTS gates what the device sends, byte by byte (the kernel's RTS/CTS handling).
   virtual void SetHardwareFlow(bool /*on*/) {}
+  // Whether the line has a rate and format at all (a serial device): bytes written at one
+  // setting must then leave before the next is made.
+  virtual bool HasLineSettings() const { return false; }
   virtual void SetLineSettings(std::uint16_t /*divisor*/, std::uint8_t /*lcr*/) {}
   // The divisor and LCR the device is set to now, so the UART starts out as the BBS left it.
   virtual bool CurrentLineSettings(std::uint16_t& /*divisor*/, std::uint8_t& /*lcr*/) { return false; }

@@ -1,6 +1,7 @@
 // A serial device (or a pty) as the line: raw termios, the rate and format the driver programs
 // into the UART, and the modem lines DCD/CTS/DSR in and DTR/RTS out.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@ namespace hw {
 namespace {
 
 constexpr std::uint32_t kUartClock = 115200;  // rate = 115200 / divisor
+constexpr int kDrainLookMilliseconds = 50;
 
 struct Speed {
   std::uint32_t rate;
@@ -77,6 +79,8 @@ class SerialDeviceTransport : public FdTransport {
 
   // LCR bits 0-1 word length, bit 2 two stop bits, bit 3 parity, bit 4 even, bit 5 stick parity.
   // A break (bit 6) is not passed on.
+  bool HasLineSettings() const override { return true; }
+
   void SetLineSettings(std::uint16_t divisor, std::uint8_t lcr) override {
     termios t{};
     if (tcgetattr(fd_, &t) != 0) return;
@@ -93,7 +97,7 @@ class SerialDeviceTransport : public FdTransport {
       if (!(lcr & 0x10)) t.c_cflag |= PARODD;
       if (lcr & 0x20) t.c_cflag |= CMSPAR;
     }
-    tcsetattr(fd_, TCSADRAIN, &t);
+    tcsetattr(fd_, DrainUnlessHeld() ? TCSADRAIN : TCSANOW, &t);
   }
 
   bool CurrentLineSettings(std::uint16_t& divisor, std::uint8_t& lcr) override {
@@ -116,12 +120,35 @@ class SerialDeviceTransport : public FdTransport {
   void Release() override {
     if (deviceReleased_) return;
     deviceReleased_ = true;
-    tcsetattr(fd_, TCSADRAIN, &original_);
+    // What the kernel still holds for a modem that keeps CTS off would go out against CTS under
+    // the BBS's own settings, which may not check it. The modem asked for no more: those bytes
+    // go nowhere.
+    const bool drained = DrainUnlessHeld();
+    if (!drained) tcflush(fd_, TCOFLUSH);
+    tcsetattr(fd_, drained ? TCSADRAIN : TCSANOW, &original_);
     FdTransport::Release();
     close(fd_);
   }
 
  private:
+  // What the kernel holds goes at the settings it was written for, however slow the line. A
+  // drain would also wait for as long as the modem holds CTS off, and the door with it: the
+  // queue is looked at instead, and the wait ends (false) once CTS holds it.
+  bool DrainUnlessHeld() {
+    for (;;) {
+      int queued = 0;
+      if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) return true;
+      if (CtsHoldsOutput()) return false;
+      poll(nullptr, 0, kDrainLookMilliseconds);  // no descriptor tells when the queue is empty
+    }
+  }
+
+  bool CtsHoldsOutput() {
+    termios t{};
+    ModemInputs lines;
+    return tcgetattr(fd_, &t) == 0 && (t.c_cflag & CRTSCTS) && ReadModemLines(lines) && !lines.cts;
+  }
+
   int fd_;
   termios original_;
   bool deviceReleased_ = false;
@@ -146,7 +173,7 @@ std::unique_ptr<Transport> OpenSerialDeviceTransport(const std::string& path, st
   // The door watches DCD itself; reads must not depend on it, and closing must not hang up a
   // caller the BBS still owns.
   raw.c_cflag |= CLOCAL | CREAD;
-  raw.c_cflag &= ~static_cast<tcflag_t>(HUPCL | CRTSCTS);  // CTS: on when the driver asks (SetHardwareFlow)
+  raw.c_cflag &= ~static_cast<tcflag_t>(HUPCL | CRTSCTS);  // CTS: on when cabled for it (SetHardwareFlow)
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);  // the driver does XON/XOFF
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;

@@ -25,6 +25,9 @@ constexpr std::size_t kPendingLimit = 64 * 1024;
 
 // No descriptor tells when a modem raises CTS again: output it holds back is tried this often.
 constexpr double kCtsRecheckSeconds = 0.05;
+// The longest a change of rate or format waits for the bytes written before it (the closing
+// lines, when the port is closed), as long as the way out waits for the last of them.
+constexpr double kSettingsFlushSeconds = 2.0;
 
 std::uint8_t gReadBuffer[kReadChunk];  // one thread, one read at a time
 
@@ -255,11 +258,25 @@ void Wire::FlushWithin(double seconds) {
   }
 }
 
+void Wire::SetLineSettings(std::uint16_t divisor, std::uint8_t lcr) {
+  if (!transport_->HasLineSettings()) return;
+  FlushWithin(kSettingsFlushSeconds);
+  transport_->SetLineSettings(divisor, lcr);
+}
+
 void Wire::DropCarrierOnly() {
   if (hungUp_) return;
   hungUp_ = true;
   UpdatePollSources();
   Changed(true);
+}
+
+bool Wire::StillThere() const {
+  if (hungUp_ || released_) return false;
+  const int fd = transport_->ReadFd();
+  if (fd < 0) return true;  // a memory wire: only its carrier says
+  pollfd p{fd, POLLRDHUP, 0};
+  return poll(&p, 1, 0) == 0 || !(p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP));
 }
 
 void Wire::HangUp() {

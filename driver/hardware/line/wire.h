@@ -93,6 +93,8 @@ class Wire {
 
   // --- carrier and modem lines ---
   bool HungUp() const { return hungUp_; }
+  // Not hung up, and the transport's descriptor shows no hang-up of its own.
+  bool StillThere() const;
   void HangUp();  // the caller is gone: carrier drops, nothing more is sent
   // Carrier drops but the wire still takes what is sent (a memory wire, so tests see it).
   void DropCarrierOnly();
@@ -100,10 +102,12 @@ class Wire {
   ModemInputs Modem() const { return modem_; }
   bool RefreshModemLines();  // true when a line changed
   void SetModemOutputs(bool dtr, bool rts);
-  // The UART's autoflow bit: while CTS is off the wire writes nothing, and the device itself is
+  // Hardware flow on the cable: while CTS is off the wire writes nothing, and the device itself is
   // told to check CTS before every byte.
   void HonourCts(bool on);
-  void SetLineSettings(std::uint16_t divisor, std::uint8_t lcr) { transport_->SetLineSettings(divisor, lcr); }
+  // The UART's divisor or format changed: what the wire holds leaves first, as the chip had sent
+  // it at the old setting before the driver could change it.
+  void SetLineSettings(std::uint16_t divisor, std::uint8_t lcr);
   bool CurrentLineSettings(std::uint16_t& divisor, std::uint8_t& lcr) {
     return transport_->CurrentLineSettings(divisor, lcr);
   }

@@ -13,6 +13,7 @@
 #include "common/text_file.h"
 #include "driver/hardware/console.h"
 #include "driver/hardware/console_socket.h"
+#include "driver/hardware/console/console_foreground.h"
 #include "driver/hardware/console/console_render.h"
 #include "driver/hardware/console/console_tty.h"
 #include "driver/hardware/console/keyboard_input.h"
@@ -27,7 +28,7 @@ namespace {
 struct Power {
   bool restored = false;  // PowerOff has put the terminals back
   bool localStart = false;
-  std::string consoleRefused;  // why TRIWAVES_CONSOLE was not taken, for the log
+  std::string consoleNotice;  // why TRIWAVES_CONSOLE was not taken, or who else reads it
   ProcessEnd* end = nullptr;
 };
 Power gPower;
@@ -48,9 +49,14 @@ void AttachConsoleAtPowerOn(const MachineSetup& setup) {
     if (fd >= 0 && isatty(fd)) {
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       AttachConsoleTty(fd, fd, true);
+      // A tmux pane at a shell prompt: the shell reads the keys typed there too.
+      if (const std::string other = ShellInForeground(fd); !other.empty())
+        gPower.consoleNotice = "TRIWAVES_CONSOLE=" + device + " has " + other +
+                               " in its foreground: the keys typed there go to both (start "
+                               "`sleep infinity` in it first)";
     } else {
       if (fd >= 0) close(fd);
-      gPower.consoleRefused = "TRIWAVES_CONSOLE=" + device + " is not a terminal: no console";
+      gPower.consoleNotice = "TRIWAVES_CONSOLE=" + device + " is not a terminal: no console";
     }
     return;
   }
@@ -92,7 +98,7 @@ void ReserveStandardDescriptors() {
 std::string PowerOn(const MachineSetup& setup) {
   gPower.restored = false;
   gPower.localStart = setup.localStart;
-  gPower.consoleRefused.clear();
+  gPower.consoleNotice.clear();
   SetKeyboardSource(KeyboardSource::None);
   if (const std::string clock = Environment("TRIWAVES_CLOCK"); !clock.empty()) StartClockFrom(clock.c_str());
   MonotonicSeconds();  // the clocks start now, so even a crash at once has its date and time
@@ -101,7 +107,7 @@ std::string PowerOn(const MachineSetup& setup) {
   AttachConsoleAtPowerOn(setup);
   RepaintAll();
   ConsoleRender();
-  return gPower.consoleRefused;
+  return gPower.consoleNotice;
 }
 
 void AttachStdioConsole() {

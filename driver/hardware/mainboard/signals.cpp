@@ -63,12 +63,24 @@ void OnEventSignal(int signal) {
 
 // SIGHUP is a lost carrier (a BBS's way to say so, or the caller's terminal gone), unless it came
 // because the sysop closed the console's tty: then the door goes on without a console and
-// serves its caller to the end, reachable through its socket.
+// serves its caller to the end, reachable through its socket. A window closed on a shell that
+// started the door brings more than one: the shell passes its own on (some terminals send it
+// just before they close the tty), and the kernel's follows once the shell has gone. While the
+// caller's line is still there, none of those is the caller's.
+constexpr double kConsoleHangupWait = 0.25;
+constexpr double kShellHangupsWithin = 5;  // the shell's and the kernel's come in milliseconds
+
 void HangupArrived() {
   if (ConsoleTtyHungUp()) {
-    DetachConsoleTty();
-    OfferConsoleSocketWhenHeadless();  // the sysop can attach again from another terminal
+    ConsoleTtyGone();
     return;
+  }
+  if (LineStillThere()) {
+    if (ConsoleTtyWentAwayWithin(kShellHangupsWithin)) return;
+    if (ConsoleTtyIsControlling() && ConsoleTtyHangsUpWithin(kConsoleHangupWait)) {
+      ConsoleTtyGone();
+      return;
+    }
   }
   CarrierHangup();
 }

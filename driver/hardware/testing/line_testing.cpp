@@ -45,7 +45,10 @@ class MemoryTransport : public Transport {
     return hasModemLines;
   }
   void SetHardwareFlow(bool on) override { hardwareFlow = on; }
+  bool HasLineSettings() const override { return hasModemLines; }
+  void SetLineSettings(std::uint16_t, std::uint8_t) override { reachedAtSettings.push_back(reached); }
   std::string sent;
+  std::vector<std::size_t> reachedAtSettings;  // `reached` at each change of rate or format
   std::size_t reached = 0;  // every byte that ever reached the caller
   std::vector<std::pair<std::size_t, std::function<void()>>> acts;  // in the order planned
   bool hasModemLines = false, full = false, hardwareFlow = false;
@@ -125,6 +128,11 @@ void SetLineDeviceFull(int comNumber, bool full) {
 bool LineDeviceHardwareFlow(int comNumber) {
   MemoryTransport* memory = MemoryOf(ComWire(comNumber));
   return memory && memory->hardwareFlow;
+}
+
+std::vector<std::size_t> BytesReachedAtLineSettings(int comNumber) {
+  MemoryTransport* memory = MemoryOf(ComWire(comNumber));
+  return memory ? memory->reachedAtSettings : std::vector<std::size_t>{};
 }
 
 std::size_t BytesReachedCaller(int comNumber) {

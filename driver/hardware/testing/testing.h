@@ -56,6 +56,9 @@ void DropCallerCts(int comNumber, double seconds);
 void SetLineDeviceFull(int comNumber, bool full);
 // Whether the device was told to check CTS itself (the kernel's RTS/CTS handling).
 bool LineDeviceHardwareFlow(int comNumber);
+// The memory wire as a serial device (SetModemLines) takes rates and formats too: the bytes that
+// had reached the caller at each change, in order.
+std::vector<std::size_t> BytesReachedAtLineSettings(int comNumber);
 // Bytes that reached the caller so far, the wire's buffer written out first (bytes leave it when
 // it fills, before the machine sleeps, and when the test asks), and bytes the door has sent,
 // whether they reached the caller yet or not.
