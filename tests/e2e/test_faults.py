@@ -159,12 +159,16 @@ class TooLittleMemory(unittest.TestCase):
                         closed_in_words.append(kib)
                 log = d.error_log()
                 self.assertEqual(len(log), 1, log)
-                if kib == 6144:
-                    self.assertRegex(log[0], r"^Cyclescope ERROR 7 at line 0 on \d\d-\d\d-\d{4} at "
-                                             r"\d\d:\d\d:\d\d$")
+                # Before the door's start its clock is the system's (the record has no memory to
+                # read TRIWAVES_CLOCK with), so that record's date is any.
+                if kib == 6144 or kib not in closed_in_words:
+                    form = r"^(Cyclescope ERROR 7 at line 0 on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d|" \
+                           r"John Smith Dropped Carrier on %s)$" % LOG_TIME
                 else:
-                    self.assertRegex(log[0], r"^(Cyclescope ERROR 7 at line 0|John Smith Dropped "
-                                             r"Carrier) on %s$" % LOG_TIME)
+                    form = r"^Cyclescope ERROR 7 at line 0 on %s$" % LOG_TIME
+                self.assertRegex(log[0], form)
+                if kib == 6144:
+                    self.assertTrue(log[0].startswith("Cyclescope ERROR 7 "), log)
         self.assertTrue(closed_in_words, "no limit ended the door through its closing lines")
 
 
