@@ -73,6 +73,7 @@ void KeepRecordElsewhere(const std::string& record) {
 std::string CallerLineSetting(const std::string& hint) { return hw::LineSetting(hint); }
 std::string CallerLineFailure() { return hw::LineFailure(); }
 std::string CallerLineSettingProblem() { return hw::LineSettingProblem(hw::LineSetting("")); }
+std::vector<std::string> MachineSettingProblems() { return hw::MachineSettingProblems(); }
 std::string ConsoleName() { return hw::ConsoleDeviceName(); }
 std::string CallerCharsetSetting() { return hw::CallerCharsetSettingName(); }
 bool CallerCharsetToFind() { return hw::CallerCharsetUndecided(gCallerCom); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Descriptors 0, 1 and 2 that are closed are opened on /dev/null, before the door opens anything
 // else: a pipe or a file that took one of their numbers would be read or written as them.
@@ -61,6 +62,9 @@ std::string CallerLineSetting(const std::string& hint);
 std::string CallerLineFailure();
 // Why TRIWAVES_LINE can never be opened, said before the door starts; empty when it may be.
 std::string CallerLineSettingProblem();
+// `--check`: what is wrong with the environment the door would run in and the folder its
+// socket would go to, one line each; nothing is changed by looking.
+std::vector<std::string> MachineSettingProblems();
 // The caller's terminal when TRIWAVES_CHARSET=auto (the default): whether its character set is
 // still to be found, the wait for its answer to a cursor position request, and the choice.
 std::string CallerCharsetSetting();  // "auto", "cp437" or "utf8"

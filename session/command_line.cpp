@@ -13,7 +13,7 @@ bool MistypedOption(const std::string& path) {
   return !path.empty() && path[0] == '-' && path.rfind("--", 0) != 0 && access(path.c_str(), F_OK) != 0;
 }
 
-// --list, and --attach with at most one word after it; too many words are the sysop's typing,
+// --list, --attach with at most one word after it, and --check with a drop file or none; too many words are the sysop's typing,
 // named as such (the option itself is known). False: not one of them.
 bool SysopToolOption(const std::string& option, const std::string& first, CommandLine& line) {
   const std::string rest = TrimSpaces(first.substr(option.size()), " \t");
@@ -24,6 +24,9 @@ bool SysopToolOption(const std::string& option, const std::string& first, Comman
     const bool oneWord = rest.find_first_of(" \t") == std::string::npos;
     line.action = oneWord ? CommandLineAction::AttachDoor : CommandLineAction::UsageError;
     line.text = oneWord ? rest : "--attach takes one node number or process id, not " + rest;
+  } else if (option == "--check") {
+    line.action = CommandLineAction::CheckSetup;
+    line.text = rest;  // a drop file's path may hold blanks, as one given to the door may
   } else {
     return false;
   }
@@ -66,6 +69,10 @@ std::string UsageText(const std::string& program) {
          "       " + program + " --attach [NODE|PID]\n"
          "                              this terminal as a running door's console;\n"
          "                              Ctrl-] detaches, the door goes on\n"
+         "       " + program + " --check [DROPFILE]\n"
+         "                              the door folder, its settings and environment\n"
+         "                              (and DROPFILE) checked as the door would use\n"
+         "                              them; run in the door folder as the BBS's user\n"
          "       " + program + " --help | --version\n"
          "\n"
          "Started by the BBS in the door directory, one process per caller.\n"
@@ -94,5 +101,6 @@ std::string UsageText(const std::string& program) {
          "Exit status: 0 after every session, whatever happened in it; 2 for a usage\n"
          "error: an unknown option (a word starting with \"-\" that names no file), or a\n"
          "TRIWAVES_LINE that can never be opened. --list and --attach: 0, or 1 when\n"
-         "nothing could be reached, 2 when --attach must be told which door. See triwaves(1).\n";
+         "nothing could be reached, 2 when --attach must be told which door. --check: 0\n"
+         "when all is well, 1 otherwise. See triwaves(1).\n";
 }

@@ -11,12 +11,14 @@ enum class CommandLineAction {
   ShowVersion,  // --version
   ListDoors,    // --list: the doors running now
   AttachDoor,   // --attach [NODE|PID]: this terminal as a running door's console
+  CheckSetup,   // --check [DROPFILE]: the door folder as the door would use it
   UsageError,   // any other word starting with "--", or with "-" and naming no file
 };
 
 struct CommandLine {
   CommandLineAction action = CommandLineAction::RunDoor;
   std::string text;  // RunDoor: the whole command line; AttachDoor: NODE|PID or nothing;
+                     // CheckSetup: the drop file's path or nothing;
                      // UsageError: what is wrong, in words ("unknown option -h")
 };
 

@@ -4,6 +4,7 @@
 // with the door run as the BBS's user) is read all the same.
 #include "session/config_file.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "common/text_file.h"
 #include "driver/machine.h"
 #include "session/session_state.h"
+#include "session/setting_rules.h"
 #include "session/start_session.h"
 #include "terminal/colour_output.h"
 #include "terminal/error_handler.h"
@@ -38,6 +40,8 @@ constexpr KnownKey kKnownKeys[] = {
     {"MONOBULL", MonoBulletin, 0}, {"HOWMANY", HowMany, 0},
 };
 
+std::array<std::string, 5> gIrqTexts;  // COM1IRQ..COM4IRQ as written (index 1..4)
+
 // A value that cannot be an IRQ line at all would overflow when the port is opened; it reads as
 // 0, which lets the driver pick the port's usual line.
 float IrqValue(const std::string& value) {
@@ -54,6 +58,7 @@ bool StoreSetting(const std::string& key, const std::string& value) {
       Setting(known.settingsSlot) = value;
     } else {
       Session.ComIrq[known.comPort] = IrqValue(value);
+      gIrqTexts[static_cast<std::size_t>(known.comPort)] = value;
     }
     return true;
   }
@@ -97,12 +102,22 @@ void TellUnknownKeys() {
                " ignored");
 }
 
-// No DOORTIME gives every remote caller 0 minutes: the first prompt ends the call at once.
-void TellNoDoorTime() {
-  if (Session.LocalOnly == 1 || NumberValue(Setting(DoorTime)) > 0) return;
-  const std::string why = Setting(DoorTime).empty() ? "has no DOORTIME"
-                                                    : "sets DOORTIME=" + KeyAsShown(Setting(DoorTime));
-  ConfigNotice(Setting(ConfigPath) + " " + why + ": every caller gets 0 minutes");
+// No DOORTIME (or one of a minute or less, or 1E3, read as 1) gives every remote caller no time:
+// the first prompt ends the call. The value is read as the file defines it, and the sysop told.
+void TellDoorTimeProblem() {
+  if (Session.LocalOnly == 1) return;
+  if (const std::string problem = DoorTimeProblem(Setting(DoorTime)); !problem.empty())
+    ConfigNotice(Setting(ConfigPath) + " " + problem);
+}
+
+// An IRQ that is no number (NAN) or no line at all (9999999999) reads as 0, the port's usual
+// line; the sysop hears of it. One that is a number the driver cannot serve is told when its
+// port opens.
+void TellIrqProblems() {
+  for (int port = 1; port <= 4; ++port)
+    if (const std::string problem = IrqProblem(port, gIrqTexts[static_cast<std::size_t>(port)], false);
+        !problem.empty())
+      ConfigNotice(Setting(ConfigPath) + ": " + problem);
 }
 
 }  // namespace
@@ -129,6 +144,7 @@ int ReadSettingLines(bool& missing) {
   Guarded([&] {
     settingLines = 0;  // a retried read starts over
     gUnknownKeys.clear();
+    gIrqTexts = {};
     gUnknownKeyCount = 0;
     const int code = ForEachTextLine(path, kLongestConfigLine, [&](const std::string& line) {
       std::string key, value;
@@ -179,7 +195,8 @@ void ReadConfig() {
     NewLine("");
   } else {
     TellUnknownKeys();
-    TellNoDoorTime();
+    TellDoorTimeProblem();
+    TellIrqProblems();
   }
   StartSession(Session.LocalOnly);
 }

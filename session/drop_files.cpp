@@ -62,8 +62,12 @@ std::string DropFileOnDisk() { return FindFileAnyCase(DropPathGiven()); }
 
 bool NamesNoFile(int code) { return code == kErrFileNotFound || code == kErrPathNotFound; }
 
+}  // namespace
+
 // The kinds the door reads, for the sysop whose BBS wrote another.
 std::string DropKindsRead() { return "DOOR.SYS, DOOR32.SYS, CALLINFO.BBS or SFDOORS.DAT"; }
+
+namespace {
 
 std::string FileNameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -124,6 +128,26 @@ std::string RemoteConnectSpeed(const std::string& speed) {
   return NumberValue(speed) >= 1 ? speed : "38400";
 }
 
+int StoreDropLines(const std::vector<std::string>& lines) {
+  int n = 0;
+  for (const std::string& line : lines) {
+    if (n == kLastDropLine) break;
+    Caller(++n) = DropLineText(line);
+  }
+  return n;
+}
+
+int ConvertDropLines() {
+  int kind = 0;
+  Setting(DropKind) = "SPITFIRE";
+  for (const DropFormat& format : kDropFormats) {
+    if (Setting(DropPath).find(format.name) == std::string::npos) continue;
+    if (format.convert != nullptr) format.convert();
+    kind = format.kind;
+  }
+  return kind;
+}
+
 // The drop file is the BBS's: only read, never created. A path naming no file gets the not-found
 // notice; a file that is there and cannot be read is a failure like any other.
 void ReadDropLines() {
@@ -136,12 +160,7 @@ void ReadDropLines() {
     missing = NamesNoFile(code) ? LastFileFailure() : "";
     return missing.empty() ? code : kErrNone;
   });
-  int n = 1;
-  for (const std::string& line : lines) {
-    if (n > kLastDropLine) break;
-    Caller(n) = DropLineText(line);
-    ++n;
-  }
+  const int n = StoreDropLines(lines) + 1;
   if (n >= 3) return;
   const std::string cause = !missing.empty() ? missing
                             : n == 1         ? DropPathGiven() + ": is empty"
@@ -150,14 +169,7 @@ void ReadDropLines() {
 }
 
 void DetectDropFile() {
-  int kind = 0;
-  Setting(DropKind) = "SPITFIRE";
-  for (const DropFormat& format : kDropFormats) {
-    if (Setting(DropPath).find(format.name) == std::string::npos) continue;
-    if (format.convert != nullptr) format.convert();
-    kind = format.kind;
-  }
-  if (kind == 0)
+  if (ConvertDropLines() == 0)
     EndWithNotice("Proper Door File Not Found On " + StampedNow(),
                   FileNameOf(DropPathGiven()) + " is none of " + DropKindsRead(), 10, 71);
   MergeDoorTime();

@@ -11,6 +11,7 @@
 #include "session/command_line.h"
 #include "session/session_state.h"
 #include "session/run_door.h"
+#include "session/setup_check.h"
 #include "terminal/memory_reserve.h"
 
 namespace {
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
       return ListRunningDoors();
     case CommandLineAction::AttachDoor:
       return AttachTtyToDoor(line.text);
+    case CommandLineAction::CheckSetup:
+      return CheckDoorSetup(line.text);
     case CommandLineAction::UsageError:
       std::fprintf(stderr, "%s: %s (try %s --help)\n", program.c_str(),
                    line.text.c_str(), program.c_str());

@@ -83,6 +83,15 @@ bool AllDigits(const std::string& text) {
 
 }  // namespace
 
+void TurnAwayRloginCaller() {
+  if (ConnectCallerLine(1, "") != 0) {
+    Session.OutText.clear();
+    Shutdown(Session.OutText);
+  }
+  Refuse("The door is closed just now. Please call again later.",
+         "a caller from " + PeerText() + " turned away: " + Session.ConfigProblem);
+}
+
 bool RloginCommandLine(const std::string& dropPath) { return dropPath == "RLOGIN"; }
 
 RloginTerminal ReadRloginTerminal(const std::string& field) {

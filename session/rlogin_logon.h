@@ -10,6 +10,9 @@ bool RloginCommandLine(const std::string& dropPath);
 // from it (name, ANSI, speed, minutes). A caller the door will not serve is told why in one
 // line and recorded, and the door ends there. Returns the caller's node.
 std::string RloginLogon();
+// A door without its configuration serves no rlogin caller (there is nobody at a console to
+// log on): the caller hears only that the door is closed, the sysop why.
+[[noreturn]] void TurnAwayRloginCaller();
 
 // What the terminal field of a hand-over says ("ansi-bbs/38400", "xterm", "xtrn=BIO").
 struct RloginTerminal {

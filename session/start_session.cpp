@@ -109,6 +109,7 @@ PortArguments RemotePort() {
 void StartSession(float& localOnly) {
   PortArguments args;  // all 0: no port
   std::string node;
+  if (localOnly == 1 && Session.RloginCaller) TurnAwayRloginCaller();
   if (localOnly == 1) {
     LocalLogon();
   } else if (Session.RloginCaller) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace hw {
 
@@ -49,6 +50,11 @@ std::string LineSetting(const std::string& hint);
 // Why a line setting can never be opened, found before anything is read ("tcp:h:99999: port
 // 99999 is outside 1-65535"); empty when it may be.
 std::string LineSettingProblem(const std::string& setting);
+
+// `--check`: what is wrong with TRIWAVES_LINE, TRIWAVES_CONSOLE, TRIWAVES_CHARSET,
+// TRIWAVES_TELNET, XDG_RUNTIME_DIR and the socket folder, one line each, looked at without
+// changing anything; empty when nothing is.
+std::vector<std::string> MachineSettingProblems();
 
 // Sets the IRQ jumper of COM port comNumber's card (1..7; 0 keeps the card's usual line), so the
 // card interrupts on the line the configuration names, whatever that is.

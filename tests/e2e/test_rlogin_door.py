@@ -199,6 +199,17 @@ class Handover(unittest.TestCase):
                                          r"(?m)^triwaves: RLOGIN: refused a caller from 127\.0\.0\.1:\d+: "
                                          r"no board of TRIWAVES.boards sent its password$")
 
+    def test_a_door_without_its_configuration_turns_the_caller_away(self):
+        d = DoorDir(config=False)
+        self.addCleanup(d.cleanup)
+        with rlogin_door(d, handover(b"pw", b"Lou", b"ansi")) as door:
+            self.assertEqual(door.wait_exit(), 0)
+            self.assertEqual(door.caller.screen.text().strip(),
+                             "The door is closed just now. Please call again later.")
+            self.assertRegex(door.stderr_text(), r"(?m)^triwaves: RLOGIN: a caller from "
+                             r"127\.0\.0\.1:\d+ turned away: Config file TRIWAVES.cfg not found in ")
+            self.assertNotIn("Enter your name", door.console.text())
+
     def test_window_size_messages_mid_call_are_no_keys(self):
         d = self.door_dir()
         with rlogin_door(d, handover(b"x", b"Eve", b"ansi/38400") + WINDOW_80x25) as door:

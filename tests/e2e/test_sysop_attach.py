@@ -63,7 +63,7 @@ def list_blocks(cwd, env=None, user=None):
         return []
     blocks = []
     for line in lines:
-        block = re.fullmatch(r"Doors of user (\S+) in (.*):", line)
+        block = re.fullmatch(r"Doors of user (.+?) in (/.*):", line)
         if block:
             blocks.append((block.group(1), block.group(2), []))
         elif line:

@@ -35,6 +35,10 @@ def no_doortime(d):
     d.write_config(BBSNAME="TEST BBS", DOORTIM=30, COM1IRQ=4)
 
 
+def config_of(**settings):
+    return lambda d: d.write_config(BBSNAME="TEST BBS", **settings)
+
+
 def empty_config(d):
     d.write_lines("TRIWAVES.cfg", [])
 
@@ -72,6 +76,22 @@ CASES = [
     ("a mistyped key, so no DOORTIME", no_doortime, ["NOSUCH.SYS"], {}, 0,
      ["TRIWAVES.cfg: unknown key DOORTIM ignored",
       "TRIWAVES.cfg has no DOORTIME: every caller gets 0 minutes"],
+     ["NOSUCH.SYS <=- Not found on " + STAMP]),
+    # Values the door reads as the file defines them (the leading number; an IRQ that is no
+    # line at all is the port's usual one), and says how it took them.
+    ("a DOORTIME written 1e3", config_of(DOORTIME="1e3", COM1IRQ=4), ["NOSUCH.SYS"], {}, 0,
+     ["TRIWAVES.cfg sets DOORTIME=1E3, read as 1 minute: every call ends at its first prompt"],
+     ["NOSUCH.SYS <=- Not found on " + STAMP]),
+    ("a DOORTIME written 3e9", config_of(DOORTIME="3e9", COM1IRQ=4), ["NOSUCH.SYS"], {}, 0,
+     ["TRIWAVES.cfg sets DOORTIME=3E9, read as 3 minutes: write the minutes as digits, such as 60"],
+     ["NOSUCH.SYS <=- Not found on " + STAMP]),
+    ("a DOORTIME of -30", config_of(DOORTIME="-30", COM1IRQ=4), ["NOSUCH.SYS"], {}, 0,
+     ["TRIWAVES.cfg sets DOORTIME=-30: every caller gets 0 minutes"],
+     ["NOSUCH.SYS <=- Not found on " + STAMP]),
+    ("IRQs that are no line", config_of(DOORTIME=30, COM1IRQ="9999999999", COM2IRQ="nan"),
+     ["NOSUCH.SYS"], {}, 0,
+     ["TRIWAVES.cfg: COM1IRQ=9999999999 is no IRQ line: COM1 uses IRQ 4",
+      "TRIWAVES.cfg: COM2IRQ=NAN is no number: COM2 uses IRQ 3"],
      ["NOSUCH.SYS <=- Not found on " + STAMP]),
     ("an empty configuration", empty_config, ["DOOR.SYS"], {}, 0,
      ["Config file TRIWAVES.cfg in {dir} has fewer than three settings"],

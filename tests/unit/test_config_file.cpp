@@ -12,6 +12,7 @@
 #include "scratch_directory.h"
 #include "session/config_file.h"
 #include "session/session_state.h"
+#include "session/setting_rules.h"
 #include "terminal/error_handler.h"
 
 namespace {
@@ -221,6 +222,54 @@ TEST_F(ConfigFile, UnknownKeysAndAMissingDoorTimeAreNamed) {
     // No record of their own: the log holds only the drop file's.
     EXPECT_EQ(ReadFile("TRIWAVES.ERR"), "NOSUCH.SYS <=- Not found on 03-15-1994 at 14:05:33\r\n");
   }
+}
+
+// The value as the door reads it (its leading number) and what that does to a call: only a value
+// read otherwise than it is written, or one that gives no time, is told.
+TEST(SettingRules, DoorTimeValues) {
+  const std::string atOnce = "every call ends at its first prompt";
+  const struct {
+    const char* value;
+    std::string problem;
+  } cases[] = {
+      {"60", ""},
+      {"60 MINUTES", ""},  // a word after the number is read as the sysop meant it
+      {"1.5", ""},
+      {"99999999999", ""},  // the drop file's minutes limit the call
+      {"", "has no DOORTIME: every caller gets 0 minutes"},
+      {"0", "sets DOORTIME=0: every caller gets 0 minutes"},
+      {"ABC", "sets DOORTIME=ABC: every caller gets 0 minutes"},
+      {"-30", "sets DOORTIME=-30: every caller gets 0 minutes"},
+      {"1", "sets DOORTIME=1: a call gets a minute less, so " + atOnce},
+      {".5", "sets DOORTIME=.5: a call gets a minute less, so " + atOnce},
+      {"1E3", "sets DOORTIME=1E3, read as 1 minute: " + atOnce},
+      {"1,5", "sets DOORTIME=1,5, read as 1 minute: " + atOnce},
+      {"3E9", "sets DOORTIME=3E9, read as 3 minutes: write the minutes as digits, such as 60"},
+      {"1 000", "sets DOORTIME=1 000, read as 1 minute: " + atOnce},
+      {"2.5.1", "sets DOORTIME=2.5.1, read as 2.5 minutes: write the minutes as digits, such as 60"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DoorTimeProblem(c.value), c.problem) << c.value;
+}
+
+TEST(SettingRules, IrqValues) {
+  const struct {
+    int port;
+    const char* value;
+    bool unservable;
+    std::string problem;
+  } cases[] = {
+      {1, "", true, ""},
+      {1, "0", true, ""},
+      {2, "5", true, ""},
+      {1, "9", false, ""},  // told when the port opens
+      {1, "9", true, "COM1IRQ=9 cannot be served: COM1 uses IRQ 4"},
+      {2, "-1", true, "COM2IRQ=-1 cannot be served: COM2 uses IRQ 3"},
+      {1, "9999999999", false, "COM1IRQ=9999999999 is no IRQ line: COM1 uses IRQ 4"},
+      {3, "NAN", false, "COM3IRQ=NAN is no number: COM3 uses IRQ 4"},
+      {4, "IRQ3", false, "COM4IRQ=IRQ3 is no number: COM4 uses IRQ 3"},
+      {1, "4E1", false, "COM1IRQ=4E1 is read as 4"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IrqProblem(c.port, c.value, c.unservable), c.problem) << c.value;
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST(LineCharset, TypedCharactersBecomeOneKeyEach) {
       {{"\xE2\x98\xBA"}, "\xFE"},                        // the smiley of byte 1
       {{"\xC0\xBB" "1"}, "\xFE" "1"},                     // ";" overlong in two bytes
       {{"\xE0\x80\xBB"}, "\xFE"},                        // and in three
-      {{"\xC1\x8D"}, "\xFE"},                             // CR overlong
+      {{"\xC0\x8D"}, "\xFE"},                             // CR overlong
   };
   for (const auto& c : cases) {
     hw::Utf8LineCodec codec;

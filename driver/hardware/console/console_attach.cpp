@@ -271,6 +271,7 @@ int Attach(const RunningDoor& door) {
     else Say(Named(door) + " did not answer");
     return 1;
   }
+  Say("attached to " + Named(door) + "; Ctrl-] detaches");
   TerminalRaw(relay);
   Attachment a{relay, fd, {}, {}, {}, false, false};
   Ending ending = Relayed(a);
