@@ -19,6 +19,7 @@
 #include "driver/machine.h"
 #include "session/config_file.h"
 #include "session/drop_files.h"
+#include "session/rlogin_boards.h"
 #include "session/session_state.h"
 #include "session/setting_rules.h"
 
@@ -112,6 +113,14 @@ void CheckInstructions() {
     Problem(LastFileFailure() + ": the I menu item would end the call");
 }
 
+// RLOGIN's list of boards, when there is one: the lines the door would pass over.
+void CheckBoards() {
+  const std::string path = FindFileAnyCase(Session.BaseName + ".boards");
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return;
+  for (const std::string& problem : ReadRloginBoards(path).problems) Problem(problem);
+}
+
 // The drop file as the door reads it: found in any case, its kind from its name, its lines put
 // into the caller record; then what the record would do to the call.
 void CheckDropFile(const std::string& given) {
@@ -160,6 +169,7 @@ int CheckDoorSetup(const std::string& dropFile) {
   CheckFolderAndLog();
   CheckConfig();
   CheckInstructions();
+  CheckBoards();
   if (!dropFile.empty()) CheckDropFile(dropFile);
   for (const std::string& problem : MachineSettingProblems()) Problem(problem);
   for (const std::string& problem : gProblems) std::printf("%s\n", problem.c_str());

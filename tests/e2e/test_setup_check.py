@@ -67,6 +67,17 @@ def foreign_runtime_folder(d):
     os.chown(d.file("runtime"), NOBODY, NOBODY)
 
 
+def give_to_nobody(d):
+    for root, dirs, names in os.walk(d.path):
+        for name in [""] + dirs + names:
+            os.chown(os.path.join(root, name), NOBODY, NOBODY)
+
+
+def read_only_runtime_folder(d):
+    os.mkdir(d.file("runtime"), 0o500)
+    give_to_nobody(d)
+
+
 # (what, set-up, the drop file named, environment, the problems it prints ({dir}: the folder),
 #  whether it runs as nobody)
 CASES = [
@@ -103,6 +114,10 @@ CASES = [
     ("a log that is a folder", folder_named("TRIWAVES.ERR"), None, {},
      ["TRIWAVES.ERR: not a regular file: the door's records would go to stderr and the system "
       "log"]),
+    ("an XDG_RUNTIME_DIR of this user it cannot write in", read_only_runtime_folder, None,
+     {"XDG_RUNTIME_DIR": "{dir}/runtime"},
+     ["XDG_RUNTIME_DIR={dir}/runtime: Permission denied: a door without a console could offer no "
+      "socket"], True),
     ("a folder the BBS's user cannot write in", root_owned_folder, None, {"XDG_RUNTIME_DIR": None},
      ["{dir}: Permission denied: TRIWAVES.ERR cannot be made there, so the door's records would "
       "go to stderr and the system log",
@@ -110,7 +125,12 @@ CASES = [
       "socket"], True),
     ("an XDG_RUNTIME_DIR of another user", foreign_runtime_folder, None,
      {"XDG_RUNTIME_DIR": "{dir}/runtime"},
-     ["XDG_RUNTIME_DIR={dir}/runtime: not this user's folder"]),
+     ["XDG_RUNTIME_DIR={dir}/runtime: not this user's folder: the sockets go to TRIWAVES.run in "
+      "the door folder instead"]),
+    ("RLOGIN's boards with lines it would pass over",
+     lambda d: d.write_lines("TRIWAVES.boards", ["NODES=abc", "BOARD=X"]), None, {},
+     ["TRIWAVES.boards line 1: NODES takes a number from 1 to 9999, ignored",
+      "TRIWAVES.boards line 2: BOARD takes a name, a password and minutes, ignored"]),
     ("a drop file that is not there", None, "NOSUCH.SYS", {},
      ["NOSUCH.SYS: No such file or directory"]),
     ("a drop file of another kind", lambda d: d.write_door_sys(filename="DORINFO1.DEF"),
@@ -168,9 +188,7 @@ class SetupCheck(unittest.TestCase):
                         drop[1](d)
                     as_nobody = os.geteuid() == 0
                     if as_nobody:
-                        for root, dirs, names in os.walk(d.path):
-                            for name in [""] + names:
-                                os.chown(os.path.join(root, name), NOBODY, NOBODY)
+                        give_to_nobody(d)
                     before = snapshot(d.path)
                     done = check(d.path, [drop[0]] if drop else [], env, as_nobody=as_nobody)
                     self.assertEqual(done.stdout, "triwaves --check: all is well in %s\n"
