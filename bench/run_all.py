@@ -289,6 +289,40 @@ def flood_cost(seconds, chunk):
             return (c1 - c0) / 1e3 / max(sent, 1), (c1 - c0) / 1e9 / (t1 - t0) * 100
 
 
+# Connects to a socket and closes again, as fast as it can, for a number of seconds; prints how
+# many times.
+SOCKET_FLOOD = r"""
+import errno, socket, sys, time
+path, seconds = sys.argv[1], float(sys.argv[2])
+tried, end = 0, time.monotonic() + seconds
+while time.monotonic() < end:
+    s = socket.socket(socket.AF_UNIX)
+    s.setblocking(False)
+    try:
+        s.connect(path)
+    except OSError:
+        pass
+    s.close()
+    tried += 1
+print(tried)
+"""
+
+
+def socket_flood_cost(seconds):
+    """Another process of the door's user connecting to a headless door's socket and closing at
+    once, in a loop: the door's CPU in % of a core, and the connections tried a second."""
+    with DoorDir() as d:
+        with remote_door(d, console=False) as door:
+            to_menu(door, "caller")
+            folder = os.path.join(d.path, "TRIWAVES.run")
+            (name,) = [n for n in os.listdir(folder) if n.endswith(".sock")]
+            c0, t0 = cpu_ns(door.pid), time.monotonic()
+            flood = subprocess.run(["/usr/bin/python3", "-c", SOCKET_FLOOD, os.path.join(folder, name),
+                                    str(seconds)], capture_output=True, text=True)
+            c1, t1 = cpu_ns(door.pid), time.monotonic()
+            return (c1 - c0) / 1e9 / (t1 - t0) * 100, int(flood.stdout or 0) / (t1 - t0)
+
+
 def raise_open_file_limit(wanted):
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     if soft < wanted:
@@ -392,6 +426,9 @@ def main():
         per, share = flood_cost(3 if q else 10, chunk)
         print("a caller flooding NUL bytes %s: %.2f us of CPU a byte, %.1f %% of a core"
               % ("as fast as the door takes them" if not chunk else "at 10 KB/s", per, share))
+    share, rate = socket_flood_cost(3 if q else 10)
+    print("a connect/close flood on a headless door's socket (%.0f tries a second): %.1f %% of a "
+          "core" % (rate, share))
     counted = graph_instructions()
     if counted:
         print("the 365-day graph and its dialog: %.1f million user-space instructions, %.0f a byte "

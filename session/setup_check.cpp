@@ -113,12 +113,15 @@ void CheckInstructions() {
     Problem(LastFileFailure() + ": the I menu item would end the call");
 }
 
-// RLOGIN's list of boards, when there is one: the lines the door would pass over.
-void CheckBoards() {
-  const std::string path = FindFileAnyCase(Session.BaseName + ".boards");
+// RLOGIN's list of boards, when there is one: its lines as the door takes them, and whether
+// other users may read the passwords in it.
+void CheckRloginBoards() {
+  const std::string found = FindFileAnyCase(Session.BaseName + ".boards");
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return;
-  for (const std::string& problem : ReadRloginBoards(path).problems) Problem(problem);
+  if (stat(found.c_str(), &st) != 0) return;
+  for (const std::string& problem : ReadRloginBoards(found).problems) Problem(problem);
+  if (S_ISREG(st.st_mode) && (st.st_mode & S_IROTH) != 0)
+    Problem(found + ": every user of this machine may read the boards' passwords in it (chmod 600)");
 }
 
 // The drop file as the door reads it: found in any case, its kind from its name, its lines put
@@ -169,7 +172,7 @@ int CheckDoorSetup(const std::string& dropFile) {
   CheckFolderAndLog();
   CheckConfig();
   CheckInstructions();
-  CheckBoards();
+  CheckRloginBoards();
   if (!dropFile.empty()) CheckDropFile(dropFile);
   for (const std::string& problem : MachineSettingProblems()) Problem(problem);
   for (const std::string& problem : gProblems) std::printf("%s\n", problem.c_str());

@@ -81,7 +81,7 @@ class Door:
         self._line_env = line_env
         self.caller_fd = None     # the fd number the door inherits for fd: transports
         if telnet is None:
-            telnet = caller in ("fd", "tcp", "listen", "stdio-tcp")
+            telnet = caller in ("fd", "fd-tcp", "fd-tcp-connected", "tcp", "listen", "stdio-tcp")
         self.telnet = telnet
         self.env = self._base_env()
         if clock is None:
@@ -142,6 +142,29 @@ class Door:
                     self.env.setdefault("TRIWAVES_TELNET", "0")
             else:
                 self.env.setdefault("TRIWAVES_LINE", "stdio")
+        elif kind in ("fd-tcp", "fd-tcp-connected"):
+            # A loopback TCP connection whose one end the door inherits: the accepted end (a BBS's
+            # own bridge it listened for, or a telnet server's caller) or the connecting end (a
+            # bridge that dialled the BBS).
+            server = socket.socket()
+            server.bind(("127.0.0.1", 0))
+            server.listen(1)
+            dialled = socket.create_connection(server.getsockname())
+            accepted, _ = server.accept()
+            server.close()
+            ours, theirs = (accepted, dialled) if kind == "fd-tcp-connected" else (dialled, accepted)
+            ours.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            self.caller = Caller(kind, -1, self.telnet, self._encoding, cols, lines,
+                                 terminal=self.terminal)
+            self.caller._attach(ours.detach())
+            self._theirs = theirs
+            self.caller_fd = theirs.fileno()
+            self._close_after_spawn.append(theirs)
+            self._fds_for_child.append(theirs.fileno())
+            if self._line_env:
+                self.env.setdefault("TRIWAVES_LINE", "fd:%d" % theirs.fileno())
+            if not self.telnet:
+                self.env.setdefault("TRIWAVES_TELNET", "0")
         elif kind == "stdio-tcp":  # xinetd, inetd, socat's EXEC: a TCP socket on stdin/stdout
             server = socket.socket()
             server.bind(("127.0.0.1", 0))

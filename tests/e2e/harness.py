@@ -25,6 +25,8 @@ Door(args, cwd, env=None, caller=None, clock=None, ...):
                          (line_env=False leaves TRIWAVES_LINE unset, for "COM0:SOCKETn" and
                          DOOR32.SYS; the fd number is door.caller_fd before the door starts,
                          see Door.reserve_fd)
+             "fd-tcp"    the same over loopback TCP, the door's end the accepted one
+                         ("fd-tcp-connected": the connecting one)
              "stdio"     the door's stdin/stdout are a socket; the console is a pty named by
                          TRIWAVES_CONSOLE
              "stdio-pty" the same with a pty as the caller's line (its controlling terminal)

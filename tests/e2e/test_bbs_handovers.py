@@ -158,14 +158,14 @@ class SocketsTheBbsHandsOver(unittest.TestCase):
         #  drop file's path, telnet on the caller's side, the console a pty nobody reads)
         cases = [
             # The caller's own telnet socket, left in the door by a plain fork.
-            ("WWIV 5.9, DOOR32 (Socket)", "fd", "door32.sys", lambda fd: wwiv_door32(fd), [],
+            ("WWIV 5.9, DOOR32 (Socket)", "fd-tcp", "door32.sys", lambda fd: wwiv_door32(fd), [],
              True, False),
             # Its passthru socket carries what its telnet layer decoded.
-            ("Synchronet 3.22a, Socket I/O, DOOR32", "fd", "DOOR32.SYS",
+            ("Synchronet 3.22a, Socket I/O, DOOR32", "fd-tcp", "DOOR32.SYS",
              lambda fd: sbbs_door32(2, fd), [], False, False),
             # bivrost! connects to {srvPort} and rewrites lines 1 and 2 with the descriptor it
             # leaves open; ENiGMA's stream is decoded already, so the recipe turns telnet off.
-            ("ENiGMA½ io: socket through bivrost!", "fd", "DOOR32.SYS",
+            ("ENiGMA½ io: socket through bivrost!", "fd-tcp-connected", "DOOR32.SYS",
              lambda fd: crlf(2, fd) + ENIGMA_DOOR32.split(b"\r\n", 2)[2],
              ["TRIWAVES_TELNET=0"], False, True),
             # The door connects back to {srvPort} itself, as the recipe's args say.

@@ -28,6 +28,8 @@ def installed():
     if "prefix" not in INSTALLED:
         if not os.path.exists(os.path.join(BUILD, "cmake_install.cmake")):
             raise unittest.SkipTest("the door comes from no build folder to install")
+        if not os.path.exists(os.path.join(BUILD, "triwaves.1.gz")):
+            raise unittest.SkipTest("a build of the door alone (no manual pages) is not installable")
         prefix = tempfile.mkdtemp(prefix="triwaves-installed-")
         os.chmod(prefix, 0o755)  # the services run the door as another user
         done = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix],
@@ -47,7 +49,10 @@ def recipes():
 
 
 def doors():
-    return (BINARY, os.path.join(installed(), "bin", "triwaves"))
+    """The door's executables: the build's, and the installed copy once there is one."""
+    if "prefix" not in INSTALLED:
+        return (BINARY,)
+    return (BINARY, os.path.join(INSTALLED["prefix"], "bin", "triwaves"))
 
 
 def door_states(door_dir):

@@ -318,6 +318,27 @@ class Activated(unittest.TestCase):
         third.wait_for("Press [Enter] to continue...")
         rows = self.wait_listed(d, 2)
         self.assertEqual([(node, caller) for node, _, caller in rows], [(1, "Third"), (2, "Second")])
+        self.assert_attaches_by_node(d, 1, "Third", second)
+
+    def assert_attaches_by_node(self, d, node, name, other):
+        """`triwaves --attach NODE` in a terminal of its own shows that caller's door (its status
+        line names the caller and the kind of call); Ctrl-] detaches."""
+        from screen import Screen
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(d.path)
+            os.execve(BINARY, [BINARY, "--attach", str(node)],
+                      {"PATH": "/usr/bin:/bin", "TERM": "xterm"})
+        self.addCleanup(os.close, fd)
+        screen = Screen("attached", 80, 25, "utf-8")
+        deadline = time.monotonic() + DEFAULT_TIMEOUT
+        while not (screen.contains(name) and screen.contains("RLOGIN")):
+            self.assertLess(time.monotonic(), deadline, "--attach %d:\n%s" % (node, screen.text()))
+            if select.select([fd], [], [], 0.1)[0]:
+                screen.feed(os.read(fd, 65536))
+            other.pump(0)
+        os.write(fd, b"\x1d")
+        self.assertEqual(os.waitpid(pid, 0)[1], 0)
 
     @unittest.skipUnless(RLOGIN, "no rlogin client (Debian's rsh-redone-client)")
     def test_debian_rlogin_client_reaches_the_title_and_leaves(self):

@@ -56,6 +56,13 @@ def folder_named(name):
     return lambda d: os.mkdir(d.file(name))
 
 
+def boards(mode, *lines):
+    def write(d):
+        d.write_lines("TRIWAVES.boards", list(lines))
+        os.chmod(d.file("TRIWAVES.boards"), mode)
+    return write
+
+
 def root_owned_folder(d):
     os.chmod(d.path, 0o755)  # root's, as a sysop leaves it after `sudo cp`
 
@@ -127,10 +134,15 @@ CASES = [
      {"XDG_RUNTIME_DIR": "{dir}/runtime"},
      ["XDG_RUNTIME_DIR={dir}/runtime: not this user's folder: the sockets go to TRIWAVES.run in "
       "the door folder instead"]),
-    ("RLOGIN's boards with lines it would pass over",
-     lambda d: d.write_lines("TRIWAVES.boards", ["NODES=abc", "BOARD=X"]), None, {},
+    ("TRIWAVES.boards with lines the door cannot use", boards(0o600, "NODES=0", "BOARD=X s3cret",
+                                                              "BOARD=Y", "PASSWORD=s3cret"),
+     None, {},
      ["TRIWAVES.boards line 1: NODES takes a number from 1 to 9999, ignored",
-      "TRIWAVES.boards line 2: BOARD takes a name, a password and minutes, ignored"]),
+      "TRIWAVES.boards line 3: BOARD takes a name, a password and minutes, ignored",
+      "TRIWAVES.boards line 4: unknown key, ignored"]),
+    ("TRIWAVES.boards readable by every user", boards(0o644, "BOARD=X s3cret 30"), None, {},
+     ["TRIWAVES.boards: every user of this machine may read the boards' passwords in it "
+      "(chmod 600)"]),
     ("a drop file that is not there", None, "NOSUCH.SYS", {},
      ["NOSUCH.SYS: No such file or directory"]),
     ("a drop file of another kind", lambda d: d.write_door_sys(filename="DORINFO1.DEF"),
