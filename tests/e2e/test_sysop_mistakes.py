@@ -5,6 +5,8 @@ or the BBS's node folder."""
 
 import os
 import socket
+import threading
+import time
 import unittest
 
 from harness import Door, DoorDir, ENTER, ESC, F10, free_port
@@ -194,20 +196,33 @@ class SystemLog(unittest.TestCase):
     def test_causes_and_notices_reach_the_system_log_with_a_priority(self):
         listener = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
         listener.bind("/dev/log")
-        self.addCleanup(os.remove, "/dev/log")
         self.addCleanup(listener.close)
+        self.addCleanup(os.remove, "/dev/log")
+        # Read as it comes: a logger that stops reading holds up every sender (the doors of the
+        # tests running beside this one too) once a few messages wait.
+        heard = []
+        listener.settimeout(0.2)
+        done = threading.Event()
+
+        def listen():
+            while not done.is_set():
+                try:
+                    heard.append(listener.recv(4096).decode("utf-8", "replace"))
+                except socket.timeout:
+                    pass
+                except OSError:
+                    return
+
+        reader = threading.Thread(target=listen, daemon=True)
+        reader.start()
         with DoorDir() as d:
             no_doortime(d)
             with Door(["NOSUCH.SYS"], cwd=d.path, console=False, clock=CLOCK) as door:
                 self.assertEqual(door.wait_exit(timeout=30), 0)
                 pid = door.pid
-            listener.settimeout(0.5)
-            heard = []
-            try:
-                while True:
-                    heard.append(listener.recv(4096).decode("utf-8", "replace"))
-            except socket.timeout:
-                pass
+        time.sleep(0.3)  # what the door sent before it ended is all read by now
+        done.set()
+        reader.join()
         ours = [m for m in heard if " triwaves[%d]: " % pid in m]
         said = [(m[:m.index(">") + 1], m.split(": ", 1)[1]) for m in ours]
         self.assertEqual(said, [
