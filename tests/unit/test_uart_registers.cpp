@@ -1,5 +1,6 @@
 // The virtual 8250's register file as a driver sees it at COM1 (0x3F8): power-up state, the
 // divisor latch, IIR priorities, the side effects of reads, OUT2 gating and receive gating.
+#include "driver/hardware/short_stretch.h"
 #include "line_test_fixture.h"
 
 namespace {
