@@ -24,6 +24,7 @@ constexpr char kLf = '\n';
 constexpr int kCreateMode = 0644;
 
 std::string gLastFailure;
+bool gLastAppendLockBusy = false;  // the last append found the log locked past its wait
 
 // Every failure below is also kept in words, the file named as the door was given it.
 int Failed(const std::string& path, int code, const std::string& reason) {
@@ -203,7 +204,8 @@ int AppendTextLine(const std::string& path, const std::string& line) {
   gLastFailure.clear();
   const std::string record = line + "\r\n";
   int err = 0;
-  const int code = AppendRecordAt(AT_FDCWD, found.c_str(), record.data(), record.size(), err);
+  const int code = AppendRecordAt(AT_FDCWD, found.c_str(), record.data(), record.size(), err,
+                                  LockWait::UpToASecond, gLastAppendLockBusy);
   if (code == kErrNone) return code;
   struct stat st {};
   if (err == 0 && stat(found.c_str(), &st) == 0) return NotRegular(found, st);
@@ -221,6 +223,8 @@ int TouchTextFile(const std::string& path) {
 }
 
 std::string LastFileFailure() { return gLastFailure; }
+
+bool LastAppendPassedABusyLock() { return gLastAppendLockBusy; }
 
 int CheckReadable(const std::string& path) {
   int fd = -1;

@@ -11,6 +11,7 @@
 
 enum RunTimeError : int {
   kErrNone = 0,
+  kErrOutOfMemory = 7,
   kErrFileNotFound = 53,
   kErrDeviceIo = 57,
   kErrDiskFull = 61,
@@ -42,6 +43,9 @@ int TouchTextFile(const std::string& path);
 // The last failure of the routines above in words: the file as it was named and the system's
 // reason ("node1/DOOR.SYS: No such file or directory"); empty after a success.
 std::string LastFileFailure();
+// The last AppendTextLine found the log locked by another process past its wait, and appended
+// without the lock.
+bool LastAppendPassedABusyLock();
 // Whether the file can be opened for reading (0), without reading it.
 int CheckReadable(const std::string& path);
 // As on DOS: the path itself when it exists, else the same directory entry in any letter case,

@@ -84,3 +84,4 @@ bool AwaitCallerCursorReport(double seconds, int& column) {
 void UseCallerCharset(bool utf8) { hw::UseCallerCharset(gCallerCom, utf8); }
 bool TerminationRequested() { return hw::TerminationRequested(); }
 void StopMachine(int status) { hw::PowerOff(status); }
+void StopMachineWithoutMemory() { hw::PowerOffWithoutMemory(); }

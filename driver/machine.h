@@ -76,3 +76,6 @@ void UseCallerCharset(bool utf8);
 std::string ConsoleName();
 bool TerminationRequested();
 [[noreturn]] void StopMachine(int status);
+// The way out when memory ran out past the point of allocating anything: the terminals restored,
+// the out-of-memory record in the log, exit status 0.
+[[noreturn]] void StopMachineWithoutMemory();

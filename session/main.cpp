@@ -2,6 +2,7 @@
 // ask for --help or --version, which touch no file, or use --list and --attach to reach the
 // doors running headless.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "session/session_state.h"
 #include "session/run_door.h"
 #include "session/setup_check.h"
+#include "terminal/memory_reserve.h"
 
 namespace {
 
@@ -48,5 +50,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: TRIWAVES_LINE=%s\n", program.c_str(), problem.c_str());
     return kUsageErrorStatus;
   }
-  RunDoor(line.text);
+  try {
+    RunDoor(line.text);
+  } catch (const std::bad_alloc&) {
+    EndOnExhaustedMemory();
+  }
 }

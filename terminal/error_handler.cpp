@@ -23,6 +23,7 @@ constexpr int kStatementNumber = 0;  // the door reports no statement numbers
 bool gHandlingOn = false;
 bool gInsideHandler = false;
 bool gLogFailureTold = false;  // a log that cannot take records is named once a run
+bool gBusyLockTold = false;    // so is a lock another process will not let go
 
 bool IsDeviceError(int code) { return code == kErrDeviceIo || code == kErrCommOverflow; }
 
@@ -54,6 +55,7 @@ void InstallErrorHandler() {
   gHandlingOn = true;
   gInsideHandler = false;
   gLogFailureTold = false;
+  gBusyLockTold = false;
 }
 
 void SwitchOffErrorHandling() { gHandlingOn = false; }
@@ -98,6 +100,10 @@ void ErrorHandler(int code) {
 bool AppendErrorLog(const std::string& baseName) {
   const std::string record = OneLine(Session.OutText);
   const int code = AppendTextLine(baseName + ".ERR", record);
+  if (LastAppendPassedABusyLock() && !gBusyLockTold) {
+    gBusyLockTold = true;
+    TellSysop(baseName + ".ERR: locked by another process for a second; records go in without the lock");
+  }
   if (code == kErrNone) return true;
   const std::string why = LastFileFailure();
   if (!gLogFailureTold && !why.empty()) {

@@ -93,5 +93,8 @@ bool TerminationRequested();
 // Restores the console (modes, colours, cursor, full window), the line's terminal modes, and
 // exits with the status. Safe to call more than once.
 [[noreturn]] void PowerOff(int status);
+// Memory ran out where nothing more can be allocated: terminals restored, the out-of-memory
+// record, exit status 0, without allocating (see signals.h).
+[[noreturn]] void PowerOffWithoutMemory();
 
 }  // namespace hw

@@ -1,9 +1,10 @@
 """What a BBS machine throws at a door: callers who hang up anywhere, signals, a directory the door
-cannot write, a missing instructions file, a 1 MB paste, garbage and broken telnet from the
+cannot write, a missing instructions file, too little memory, a 1 MB paste, garbage and broken telnet from the
 caller. Each ends with the closing path or carries on, exit status 0, nothing left running, the
 console restored, and TRIWAVES.ERR holding what the log should hold."""
 
 import os
+import resource
 import signal
 import unittest
 
@@ -123,6 +124,52 @@ class Signals(unittest.TestCase):
                 c.door.assert_console_restored()
                 self.assertEqual(c.door.leftover_processes(), [])
                 self.assertEqual(c.dir.error_log(), [])
+
+
+@unittest.skipIf(os.environ.get("TRIWAVES_SANITIZED") == "1",
+                 "a sanitizer's shadow memory needs far more address space than any limit here")
+class TooLittleMemory(unittest.TestCase):
+    """An address-space limit (RLIMIT_AS) from just what the door's libraries take up to a little
+    more than the door needs: whichever allocation fails, before the door's start, at start-up or
+    later, the door ends with status 0 and one record, never an abort. At 6 MiB it fails before
+    it starts (the record alone, made without memory); a little higher it fails at start-up and
+    goes through its closing lines with the cause on the console; higher still it serves."""
+
+    LIMITS_KIB = range(6144, 6144 + 384, 32)
+
+    def test_running_out_of_memory_ends_the_door_with_a_record(self):
+        closed_in_words = []
+        for kib in self.LIMITS_KIB:
+            with self.subTest(kib=kib), DoorDir() as d:
+                d.write_door_sys(name="JOHN SMITH")
+
+                def limit(kib=kib):
+                    resource.setrlimit(resource.RLIMIT_AS, (kib * 1024, kib * 1024))
+
+                with Door(["DOOR.SYS"], cwd=d.path, caller="fd", clock=CLOCK, preexec=limit) as door:
+                    door.wait_until(lambda: not door.running() or door.caller.screen.contains(
+                        "Press [Enter] to continue..."), "the title or the door's end")
+                    if door.running():
+                        door.caller.hangup()
+                    self.assertEqual(door.wait_exit(), 0, door.dump())
+                    self.assertNotIn(b"terminate called", door.console.raw)
+                    door.assert_console_restored()
+                    if door.console.kept("out of memory"):
+                        self.assertTrue(door.console.kept("Closing the Cyclescope door . . ."))
+                        closed_in_words.append(kib)
+                log = d.error_log()
+                self.assertEqual(len(log), 1, log)
+                # Before the door's start its clock is the system's (the record has no memory to
+                # read TRIWAVES_CLOCK with), so that record's date is any.
+                if kib == 6144 or kib not in closed_in_words:
+                    form = r"^(Cyclescope ERROR 7 at line 0 on \d\d-\d\d-\d{4} at \d\d:\d\d:\d\d|" \
+                           r"John Smith Dropped Carrier on %s)$" % LOG_TIME
+                else:
+                    form = r"^Cyclescope ERROR 7 at line 0 on %s$" % LOG_TIME
+                self.assertRegex(log[0], form)
+                if kib == 6144:
+                    self.assertTrue(log[0].startswith("Cyclescope ERROR 7 "), log)
+        self.assertTrue(closed_in_words, "no limit ended the door through its closing lines")
 
 
 class BrokenSurroundings(unittest.TestCase):

@@ -613,7 +613,7 @@ class OnlyTheDoorsUser(unittest.TestCase):
             self.assertEqual((run.returncode, run.stdout.strip()), (0, "b''"), run)
         tool = run_tool(["--list"], h.dir.path, user=nobody)
         self.assertEqual(tool.returncode, 1, tool)
-        self.assertIn("not a folder of this user", tool.stderr)
+        self.assertIn("TRIWAVES.run belongs to another user: not looked in", tool.stderr)
         refused = "refused a process of uid %d" % nobody.pw_uid
         h.door.wait_until(lambda: refused in h.door.stderr_text(), "the refusal said")
         self.assertEqual(h.door.stderr_text().count(refused), 1, h.door.stderr_text())

@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/types.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,9 +25,10 @@ namespace {
 
 constexpr char kLog[] = "TRIWAVES.ERR";
 
-int Append(const std::string& record) {
+int Append(const std::string& record, LockWait wait = LockWait::UpToASecond) {
   int err = 0;
-  return AppendRecordAt(AT_FDCWD, kLog, record.data(), record.size(), err);
+  bool busy = false;
+  return AppendRecordAt(AT_FDCWD, kLog, record.data(), record.size(), err, wait, busy);
 }
 
 // A node in a process of its own, appending `records`; its exit status is the last code.
@@ -119,6 +122,31 @@ TEST_F(SharedLog, ARecordCutShortIsTakenBackAndNoOtherRecordWithIt) {
   EXPECT_EQ(ReadFile(kLog), before);
   ASSERT_EQ(Append("Free node\r\n"), kErrNone);
   EXPECT_EQ(ReadFile(kLog), before + "Free node\r\n");
+}
+
+// A lock nobody lets go (any user who can open the log can hold it): the main line waits a
+// second and then appends without it, a crash handler does not wait; both say the lock was busy.
+TEST_F(SharedLog, ALockHeldPastTheWaitIsPassedOver) {
+  const int held = open(kLog, O_RDWR | O_CREAT | O_APPEND, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(write(held, "Held record\r\n", 13), 13);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const pid_t holder = fork();  // the lock goes with the descriptor: another process holds it
+  if (holder == 0) {
+    pause();
+    _exit(0);
+  }
+  close(held);
+  for (LockWait wait : {LockWait::UpToASecond, LockWait::NotAtAll}) {
+    const std::string record = wait == LockWait::NotAtAll ? "Crash\r\n" : "Hang-up\r\n";
+    int err = 0;
+    bool busy = false;
+    EXPECT_EQ(AppendRecordAt(AT_FDCWD, kLog, record.data(), record.size(), err, wait, busy), kErrNone);
+    EXPECT_TRUE(busy);
+  }
+  EXPECT_EQ(ReadFile(kLog), "Held record\r\nHang-up\r\nCrash\r\n");
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
 }
 
 }  // namespace

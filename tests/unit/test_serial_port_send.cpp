@@ -259,7 +259,7 @@ TEST_F(SerialSend, HeldByteIsGivenUpWithinOneWaitTurnOfAWayOut) {
     TearDown();
     SetUp();
     hw::testing::UseManualClock({2026, 12, 23, 10, 0, 0});
-    hw::InstallSignalHandling("TRIWAVES.ERR", "test");
+    hw::InstallSignalHandling("TRIWAVES.ERR", "Test");
     Open(3);
     SetCarrierMode(1);
     hw::testing::SetModemLines(1, c.hold != Hold::Cts, true, true);

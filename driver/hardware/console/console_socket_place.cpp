@@ -67,7 +67,7 @@ int OpenPrivateFolder(const std::string& folder, uid_t owner, uid_t& found, std:
   if (fstat(fd, &st) != 0) {
     why = folder + ": " + std::strerror(errno);
   } else if (owner != static_cast<uid_t>(-1) && st.st_uid != owner) {
-    why = folder + " is not a folder of this user";
+    why = folder + " belongs to another user";
   } else if ((st.st_mode & 077) != 0) {
     why = folder + " can be entered by other users";
   } else {

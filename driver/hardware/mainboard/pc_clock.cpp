@@ -172,7 +172,11 @@ double CoarseRealSeconds() {
 }
 
 long long LocalCivilSecondsSignalSafe() {
-  if (!gClock.originTaken) return 0;
+  if (!gClock.originTaken) {  // before power-on: the system's clock, as UTC
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec);
+  }
   if (gClock.kind == ClockKind::Real) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);

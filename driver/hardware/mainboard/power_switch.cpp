@@ -103,7 +103,7 @@ std::string PowerOn(const MachineSetup& setup) {
   if (const std::string clock = Environment("TRIWAVES_CLOCK"); !clock.empty()) StartClockFrom(clock.c_str());
   MonotonicSeconds();  // the clocks start now, so even a crash at once has its date and time
   // The log as the door's other records find it: in any case of its name.
-  InstallSignalHandling(FindFileAnyCase("TRIWAVES.ERR"), setup.title + " ERROR 51 at line 0");
+  InstallSignalHandling(FindFileAnyCase("TRIWAVES.ERR"), setup.title);
   AttachConsoleAtPowerOn(setup);
   RepaintAll();
   ConsoleRender();
@@ -164,6 +164,8 @@ void PowerOff(int status) {
   if (gPower.end) gPower.end->End(status);
   std::exit(status);
 }
+
+void PowerOffWithoutMemory() { EndWithoutMemorySignalSafe(); }
 
 void ResetPower() { gPower = Power{}; }
 

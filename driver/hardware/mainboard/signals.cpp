@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,10 +44,12 @@ volatile sig_atomic_t gTermination = 0;
 volatile sig_atomic_t gHangup = 0;
 
 // Prepared at power-on, so the crash handler only copies bytes: the door's directory held open
-// (no path to grow too long) and the log's name in it.
-int gLogDirectory = -1;
-char gErrorLogName[256];
-char gCrashRecord[256];
+// (no path to grow too long) and the log's name in it. Before power-on: the working directory.
+constexpr int kInternalError = 51;
+constexpr int kOutOfMemory = 7;
+int gLogDirectory = AT_FDCWD;
+char gErrorLogName[256] = "TRIWAVES.ERR";
+char gTitle[128] = "Cyclescope";
 
 void OnEventSignal(int signal) {
   int saved = errno;
@@ -117,28 +120,30 @@ struct Line {
 };
 
 // The fatal-error record of the error log ("<title> ERROR 51 at line 0 on MM-DD-YYYY at
-// HH:MM:SS"; 51 is the internal-error code). The signal is in the door's exit status.
-void AppendCrashRecord() {
+// HH:MM:SS" for a crash, whose signal is in the door's exit status).
+void AppendFatalRecord(int code) {
   const LocalTime t = CivilTime(LocalCivilSecondsSignalSafe());
   Line line;
-  line.Add(gCrashRecord);
-  line.Add(" on ");
+  line.Add(gTitle);
+  line.Add(" ERROR ");
+  line.Add(code, 1);
+  line.Add(" at line 0 on ");
   line.Add(t.month, 2), line.Add("-"), line.Add(t.day, 2), line.Add("-"), line.Add(t.year, 4);
   line.Add(" at ");
   line.Add(t.hour, 2), line.Add(":"), line.Add(t.minute, 2), line.Add(":"), line.Add(t.second, 2);
   line.Add("\r\n");
-  if (gLogDirectory < 0) return;
   // Under the log's lock like every other record, so it neither tears nor is cut off by a node
-  // that takes back a failed write.
+  // that takes back a failed write; but a crashed door waits for nobody: one try, then without.
   int ignored = 0;
-  AppendRecordAt(gLogDirectory, gErrorLogName, line.text, line.size, ignored);
+  bool busy = false;
+  AppendRecordAt(gLogDirectory, gErrorLogName, line.text, line.size, ignored, LockWait::NotAtAll, busy);
 }
 
 void OnCrash(int signal) {
   RestoreConsoleTtySignalSafe();
   RestoreLinesSignalSafe();  // a terminal used as the caller's line gets its modes back too
   RemoveConsoleSocketSignalSafe();
-  AppendCrashRecord();
+  AppendFatalRecord(kInternalError);
   raise(signal);  // the handler was reset to the default on entry: this ends the process
 }
 
@@ -175,10 +180,13 @@ void CopyText(char* to, std::size_t room, const std::string& from) {
 
 }  // namespace
 
-void InstallSignalHandling(const std::string& errorLogName, const std::string& crashRecordStart) {
-  if (gLogDirectory < 0) gLogDirectory = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+void InstallSignalHandling(const std::string& errorLogName, const std::string& title) {
+  if (gLogDirectory == AT_FDCWD) {
+    const int directory = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) gLogDirectory = directory;
+  }
   CopyText(gErrorLogName, sizeof gErrorLogName, errorLogName);
-  CopyText(gCrashRecord, sizeof gCrashRecord, crashRecordStart);
+  CopyText(gTitle, sizeof gTitle, title);
   if (gPipe[0] < 0 && pipe2(gPipe, O_NONBLOCK | O_CLOEXEC) != 0) gPipe[0] = gPipe[1] = -1;
   if (gPipe[0] >= 0) {
     if (gSourceId) RemovePollSource(gSourceId);
@@ -207,5 +215,21 @@ void ClearTerminationSignal() {
   gHangup = 0;
 }
 bool HangupSignalled() { return gHangup != 0; }
+
+void EndWithoutMemorySignalSafe() {
+  RestoreConsoleTtySignalSafe();
+  RestoreLinesSignalSafe();
+  RemoveConsoleSocketSignalSafe();
+  AppendFatalRecord(kOutOfMemory);
+  // A file or a pipe on stderr is the sysop's (a journal, a log file); a socket or a terminal may
+  // be the caller's line.
+  struct stat st {};
+  if (fstat(STDERR_FILENO, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    static const char kTold[] = "triwaves: out of memory\n";
+    ssize_t ignored = write(STDERR_FILENO, kTold, sizeof kTold - 1);
+    (void)ignored;
+  }
+  _exit(0);
+}
 
 }  // namespace hw

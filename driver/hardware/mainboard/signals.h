@@ -6,12 +6,17 @@
 
 namespace hw {
 
-// `crashRecordStart`: the line a crash appends to the log named `errorLogName` in the working
-// directory, up to the signal number.
-void InstallSignalHandling(const std::string& errorLogName, const std::string& crashRecordStart);
+// `title` names the door in the fatal record a crash appends to the log named `errorLogName` in
+// the working directory.
+void InstallSignalHandling(const std::string& errorLogName, const std::string& title);
 void RemoveSignalHandling();
 bool TerminationSignalled();  // SIGTERM or SIGINT seen
 void ClearTerminationSignal();  // and the hang-up
 bool HangupSignalled();        // SIGHUP seen
+// Memory ran out where not even the way to the closing path can be allocated (before the machine
+// is up, or the exception that leads there): the terminals restored, the fatal record with the
+// out-of-memory code, a line on a stderr that is a file or a pipe, exit status 0; nothing
+// allocated on the way.
+[[noreturn]] void EndWithoutMemorySignalSafe();
 
 }  // namespace hw
