@@ -21,3 +21,10 @@ std::string UpperCased(std::string text) {
   for (char& c : text) c = UpperLetter(c);
   return text;
 }
+
+std::string ControlsAsQuestionMarks(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return text;
+}

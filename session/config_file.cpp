@@ -55,7 +55,7 @@ bool StoreSetting(const std::string& key, const std::string& value) {
   for (const KnownKey& known : kKnownKeys) {
     if (key != known.key) continue;
     if (known.settingsSlot >= 0) {
-      Setting(known.settingsSlot) = value;
+      Setting(known.settingsSlot) = ControlsAsQuestionMarks(value);  // BBSNAME is shown on both screens
     } else {
       Session.ComIrq[known.comPort] = IrqValue(value);
       gIrqTexts[static_cast<std::size_t>(known.comPort)] = value;

@@ -26,10 +26,12 @@ constexpr int kLastDropLine = 60;  // the table's slots 1..60; later lines are n
 // to the screens as a name.
 constexpr std::size_t kLongestDropLine = 1024;
 
+// Every field may be shown (the name on the graph, the status line, --list): no control byte
+// of the file survives as one.
 std::string DropLineText(const std::string& line) {
   std::string text = TrimSpaces(line);
   if (text.size() > kLongestDropLine) text = TrimSpaces(text.substr(0, kLongestDropLine));
-  return text;
+  return ControlsAsQuestionMarks(text);
 }
 
 // Linux names are case-sensitive: the file is opened by the path as the BBS wrote it, and found

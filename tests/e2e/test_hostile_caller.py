@@ -287,6 +287,39 @@ class ErrorLogRecords(unittest.TestCase):
             self.assertIn(b"Dropped Carrier", raw)
 
 
+class DropFileTextIsInert(unittest.TestCase):
+    def test_control_bytes_of_a_name_and_a_bbs_name_reach_neither_screen_as_controls(self):
+        # A name that would clear the caller's screen, set his window's title, ring and back up;
+        # a board name that would blink. Each control byte shows as "?" on both screens, as the
+        # log writes it.
+        with DoorDir() as d:
+            d.write_config(BBSNAME="BAD\x1b[5mBBS\x07", DOORTIME=60, COM1IRQ=4)
+            d.write_door_sys(name="EVIL\x1b[2J\x1b]0;TITLE\x07\x08\x08 SMITH")
+            with Door(["DOOR.SYS"], cwd=d.path, caller="fd", clock=CLOCK) as door:
+                door.wait_prompt("Press [Enter] to continue...", where="caller")
+                door.wait_for("Press [Enter] to continue...")
+                for screen in (door.caller.screen, door.console):
+                    self.assertTrue(screen.contains("BAD?[5MBBS?"), door.dump())
+                door.caller.enter()
+                door.wait_prompt("Selection -=>", where="caller")
+                door.caller.send(b"B")
+                door.caller.enter()
+                door.wait_prompt("Use this month for start of graph (Y/n)?", where="caller")
+                door.caller.send(b";8;15;1960;3;Y")
+                door.caller.enter()
+                door.wait_for("Do Another", where="caller")
+                door.wait_for("Do Another")
+                for screen in (door.caller.screen, door.console):
+                    self.assertTrue(screen.contains("Evil?[2j?]0;title??? Smith"), door.dump())
+                raw = door.caller.screen.raw
+                for control in (b"\x1b]0;", b"\x1b[2J\x1b]", b"\x07", b"\x08\x08", b"\x1b[5m"):
+                    self.assertNotIn(control, raw)
+                door.caller.hangup()
+                self.assertEqual(door.wait_exit(), 0)
+            self.assertEqual(d.error_log(), ["Evil?[2j?]0;title??? Smith Dropped Carrier on 12-23-2026 at "
+                                             + d.error_log()[0][-8:]])
+
+
 class HangUps(unittest.TestCase):
     def test_a_hang_up_during_the_closing_banner_is_noticed_within_a_second(self):
         c = Call(self).to_menu()

@@ -382,5 +382,87 @@ class Activated(unittest.TestCase):
         self.assertEqual(d.error_log(), [])
 
 
+NOBODY = 65534
+
+
+def recipe_text(name, port, door_dir):
+    from harness import SOURCE
+    with open(os.path.join(SOURCE, "examples", "recipes", name)) as f:
+        text = f.read()
+    return (text.replace("127.0.0.1:513", "127.0.0.1:%d" % port)
+            .replace("port        = 513", "port        = %d" % port)
+            .replace("/bbs/doors/triwaves", door_dir)
+            .replace("/usr/local/bin/triwaves", BINARY))
+
+
+def unit_settings(text):
+    settings = {}
+    for line in text.splitlines():
+        if "=" in line and not line.startswith(("#", "[")):
+            key, value = line.split("=", 1)
+            settings[key] = value
+    return settings
+
+
+@unittest.skipUnless(os.geteuid() == 0, "not root: the recipes' user cannot be another one")
+class RloginRecipes(unittest.TestCase):
+    """The recipes as a sysop installs them, with only the port and the paths put in, each
+    door run as a user that is not root (nobody, standing in for the BBS's user)."""
+
+    def door_dir(self):
+        d = DoorDir(bbs_name="RECIPE BBS")
+        self.addCleanup(d.cleanup)
+        os.chown(d.path, NOBODY, NOBODY)
+        return d
+
+    def call(self, port, d):
+        caller = RloginCaller(port, handover(b"pw", b"kim recipe", b"ansi-bbs/38400"))
+        caller.wait_for("Press [Enter] to continue...")
+        caller.caller.send_raw(b"\r")
+        caller.wait_for("Selection -=>")
+        caller.caller.send_raw(b"Q\r")
+        caller.wait_for("Please wait for the BBS to reload")
+        caller.wait_closed()
+        caller.close()
+        self.assertEqual(d.error_log(), [])
+        self.assertEqual(os.stat(d.file("TRIWAVES.nodes")).st_uid, NOBODY, "the door ran as nobody")
+
+    @unittest.skipUnless(ACTIVATE, "systemd-socket-activate is not installed (Debian's systemd)")
+    def test_systemd_socket_and_service(self):
+        d = self.door_dir()
+        port = free_port()
+        socket_unit = unit_settings(recipe_text("systemd/triwaves-rlogin.socket", port, d.path))
+        service = unit_settings(recipe_text("systemd/triwaves-rlogin@.service", port, d.path))
+        self.assertEqual(socket_unit["Accept"], "yes")
+        self.assertEqual((service["StandardInput"], service["StandardOutput"]), ("socket", "socket"))
+        self.assertNotEqual(service["User"], "root")
+        # What systemd does with the pair: a door per connection, in WorkingDirectory, as User.
+        argv = [ACTIVATE, "--accept", "--inetd", "-l", socket_unit["ListenStream"],
+                "setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
+                "--"] + service["ExecStart"].split()
+        proc = subprocess.Popen(argv, cwd=service["WorkingDirectory"], stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
+        self.addCleanup(lambda: (os.killpg(proc.pid, signal.SIGTERM), proc.wait()))
+        self.call(port, d)
+
+    @unittest.skipUnless(shutil.which("xinetd"), "xinetd is not installed")
+    def test_xinetd(self):
+        d = self.door_dir()
+        port = free_port()
+        service = recipe_text("xinetd.triwaves-rlogin", port, d.path).replace(
+            "user        = bbs", "user        = nobody")
+        conf = os.path.join(d.path, "xinetd.conf")
+        with open(conf, "w") as f:
+            f.write("defaults\n{\n    instances = 8\n}\n" + service)
+        proc = subprocess.Popen(["xinetd", "-dontfork", "-f", conf, "-pidfile",
+                                 os.path.join(d.path, "xinetd.pid")],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, start_new_session=True)
+        self.addCleanup(lambda: (os.killpg(proc.pid, signal.SIGTERM), proc.wait()))
+        self.call(port, d)
+
+
+
 if __name__ == "__main__":
     unittest.main()

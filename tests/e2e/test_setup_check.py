@@ -74,6 +74,17 @@ def foreign_runtime_folder(d):
     os.chown(d.file("runtime"), NOBODY, NOBODY)
 
 
+def give_to_nobody(d):
+    for root, dirs, names in os.walk(d.path):
+        for name in [""] + dirs + names:
+            os.chown(os.path.join(root, name), NOBODY, NOBODY)
+
+
+def read_only_runtime_folder(d):
+    os.mkdir(d.file("runtime"), 0o500)
+    give_to_nobody(d)
+
+
 # (what, set-up, the drop file named, environment, the problems it prints ({dir}: the folder),
 #  whether it runs as nobody)
 CASES = [
@@ -110,6 +121,10 @@ CASES = [
     ("a log that is a folder", folder_named("TRIWAVES.ERR"), None, {},
      ["TRIWAVES.ERR: not a regular file: the door's records would go to stderr and the system "
       "log"]),
+    ("an XDG_RUNTIME_DIR of this user it cannot write in", read_only_runtime_folder, None,
+     {"XDG_RUNTIME_DIR": "{dir}/runtime"},
+     ["XDG_RUNTIME_DIR={dir}/runtime: Permission denied: a door without a console could offer no "
+      "socket"], True),
     ("a folder the BBS's user cannot write in", root_owned_folder, None, {"XDG_RUNTIME_DIR": None},
      ["{dir}: Permission denied: TRIWAVES.ERR cannot be made there, so the door's records would "
       "go to stderr and the system log",
@@ -117,7 +132,8 @@ CASES = [
       "socket"], True),
     ("an XDG_RUNTIME_DIR of another user", foreign_runtime_folder, None,
      {"XDG_RUNTIME_DIR": "{dir}/runtime"},
-     ["XDG_RUNTIME_DIR={dir}/runtime: not this user's folder"]),
+     ["XDG_RUNTIME_DIR={dir}/runtime: not this user's folder: the sockets go to TRIWAVES.run in "
+      "the door folder instead"]),
     ("TRIWAVES.boards with lines the door cannot use", boards(0o600, "NODES=0", "BOARD=X s3cret",
                                                               "BOARD=Y", "PASSWORD=s3cret"),
      None, {},
@@ -173,6 +189,8 @@ class SetupCheck(unittest.TestCase):
         # and with the environment a BBS or the README's trial gives.
         drops = [None, ("DOOR.SYS", lambda d: d.write_door_sys()),
                  ("DOOR32.SYS", lambda d: d.write_door32(handle=5)),
+                 # telnet without a socket: the caller on stdin/stdout, as ENiGMA hands it over
+                 ("DOOR32.SYS", lambda d: d.write_door32(handle=-1)),
                  ("CALLINFO.BBS", lambda d: d.write_callinfo()),
                  ("SFDOORS.DAT", lambda d: d.write_sfdoors())]
         envs = [{}, {"TRIWAVES_LINE": "listen:127.0.0.1:2323", "TRIWAVES_CHARSET": "utf8",
@@ -184,9 +202,7 @@ class SetupCheck(unittest.TestCase):
                         drop[1](d)
                     as_nobody = os.geteuid() == 0
                     if as_nobody:
-                        for root, dirs, names in os.walk(d.path):
-                            for name in [""] + names:
-                                os.chown(os.path.join(root, name), NOBODY, NOBODY)
+                        give_to_nobody(d)
                     before = snapshot(d.path)
                     done = check(d.path, [drop[0]] if drop else [], env, as_nobody=as_nobody)
                     self.assertEqual(done.stdout, "triwaves --check: all is well in %s\n"

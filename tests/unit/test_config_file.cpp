@@ -103,7 +103,7 @@ TEST_F(ConfigFile, FileRules) {
       {"LF alone, CR alone, no final line end",
        "BBSNAME=a\nDOORTIME=5\rCOM1IRQ=4", 3, {{BbsName, "A"}, {DoorTime, "5"}}, {0, 4}},
       {"binary bytes", "\0\xff=\x01;x\r\n\x1b[2J\x07\r\nBBSNAME=\x1b[31m"s, 2,
-       {{BbsName, "\x1b[31M"}}, {}},
+       {{BbsName, "?[31M"}}, {}},  // a control byte shown is no control
       // Only the first 4 KiB of a line is read: memory stays small whatever the file holds.
       {"a 1 MB line", "BBSNAME=" + big + "\r\n" + big + "\r\nDOORTIME=7", 2,
        {{BbsName, std::string(4096 - 8, 'X')}, {DoorTime, "7"}}, {}},

@@ -173,8 +173,8 @@ const DropCase kDropCases[] = {
      {"JOHN SMITH", "2400", "1", "lots", "TRUE", "100", "19200", "DOOR.SYS BBS", ""}},
     {"a 300-character name is kept", "DOOR.SYS", "DOOR.SYS", DoorSys({{10, kLongName}}), "60",
      {kLongName, "2400", "1", "45", "TRUE", "100", "19200", "DOOR.SYS BBS", ""}},
-    {"control bytes in a name are kept as bytes", "DOOR.SYS", "DOOR.SYS", DoorSys({{10, "EVE\x1b[2J\x07"}}),
-     "60", {"EVE\x1b[2J\x07", "2400", "1", "45", "TRUE", "100", "19200", "DOOR.SYS BBS", ""}},
+    {"control bytes in a name become ?", "DOOR.SYS", "DOOR.SYS", DoorSys({{10, "EVE\x1b[2J\x07"}}),
+     "60", {"EVE?[2J?", "2400", "1", "45", "TRUE", "100", "19200", "DOOR.SYS BBS", ""}},
 
     // CALLINFO.BBS
     {"example CALLINFO.BBS", "CALLINFO.BBS", "CALLINFO.BBS", Example("CALLINFO.BBS"), "60",

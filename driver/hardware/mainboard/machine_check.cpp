@@ -90,13 +90,20 @@ std::string OwnFolderProblem(const std::string& folder) {
 }
 
 void CheckSocketFolder(std::vector<std::string>& problems) {
-  const std::string runtime = Environment("XDG_RUNTIME_DIR");
-  if (!runtime.empty()) {
-    if (const std::string problem = OwnFolderProblem(runtime); !problem.empty())
-      problems.push_back("XDG_RUNTIME_DIR=" + runtime + ": " + problem);
-  }
   const std::string folder = DoorSocketFolder();
   const std::string headless = ": a door without a console could offer no socket";
+  // One that is not this user's folder is passed over (the environment kept across runuser or
+  // sudo): the sockets go to the door folder, where a sysop's other shells may not look.
+  const std::string runtime = Environment("XDG_RUNTIME_DIR");
+  if (!runtime.empty()) {
+    if (const std::string problem = OwnFolderProblem(runtime); !problem.empty()) {
+      const bool passedOver = folder.rfind(runtime, 0) != 0;
+      problems.push_back("XDG_RUNTIME_DIR=" + runtime + ": " + problem +
+                         (passedOver ? ": the sockets go to " + folder + " in the door folder instead"
+                                     : headless));
+      if (!passedOver) return;
+    }
+  }
   struct stat st {};
   if (lstat(folder.c_str(), &st) == 0) {
     if (const std::string problem = OwnFolderProblem(folder); !problem.empty())
