@@ -159,7 +159,7 @@ void CheckDropFile(const std::string& given) {
             " minutes left: the call would end at its first prompt");
   // The socket handle the BBS names, unless TRIWAVES_LINE says where the caller is instead.
   const std::string hint = Session.LineHint;
-  if (!hint.empty() && CallerLineSetting("") == "stdio" &&
+  if (hint.rfind("fd:", 0) == 0 && CallerLineSetting("") == "stdio" &&
       hint.find_first_not_of("0123456789", 3) != std::string::npos)
     Problem(given + ": socket handle " + hint.substr(3) + " is no descriptor number");
 }
