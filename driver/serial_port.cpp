@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "driver/hardware/hardware.h"
+#include "driver/hardware/short_stretch.h"
 #include "driver/hardware/pc_power.h"
 
 CarrierLostNotice CarrierLostHook = nullptr;

@@ -9,6 +9,7 @@
 #include "driver/machine.h"
 #include "driver/sysop_socket.h"
 #include "session/command_line.h"
+#include "session/folder_owner.h"
 #include "session/session_state.h"
 #include "session/run_door.h"
 #include "session/setup_check.h"
@@ -44,6 +45,11 @@ int main(int argc, char** argv) {
       return kUsageErrorStatus;
     case CommandLineAction::RunDoor:
       break;
+  }
+  // Root in a BBS user's folder runs as that user, before anything there is opened.
+  if (const std::string refused = RunAsFolderOwner(); !refused.empty()) {
+    TellSysop(refused, SysopNews::Failure);
+    return kUsageErrorStatus;
   }
   // A line setting that can never be opened is the sysop's typing, like an unknown option.
   if (const std::string problem = CallerLineSettingProblem(); !problem.empty()) {

@@ -192,12 +192,13 @@ class SocketsTheBbsHandsOver(unittest.TestCase):
                     door.wait_prompt(MENU, where="caller")
                     self.assertNotIn("Time left", door.caller.screen.text())
                     if console:
+                        # The pty the BBS left on stdin/stdout, which nobody reads, shows the
+                        # status line with ENiGMA's 546 minutes.
                         door.wait_for("Time left", where="console")
-                        door.type(F10)
-                        self.assertEqual(door.wait_exit(), 0)
-                        continue
-                    self.assertEqual([row[2] for row in listed(d.path)], ["38m" if "Sync" in what
-                                                                          else "598m"])
+                        self.assertRegex(" ".join(door.status_rows()), r"Time left -=>\W*544\b")
+                    else:
+                        self.assertEqual([row[2] for row in listed(d.path)],
+                                         ["38m" if "Sync" in what else "598m"])
                     door.caller.hangup()
                     self.assertEqual(door.wait_exit(), 0)
                     self.assertTrue(DROPPED.match(d.error_log()[-1]), d.error_log())

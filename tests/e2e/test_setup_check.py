@@ -189,6 +189,8 @@ class SetupCheck(unittest.TestCase):
         # and with the environment a BBS or the README's trial gives.
         drops = [None, ("DOOR.SYS", lambda d: d.write_door_sys()),
                  ("DOOR32.SYS", lambda d: d.write_door32(handle=5)),
+                 # telnet without a socket: the caller on stdin/stdout, as ENiGMA hands it over
+                 ("DOOR32.SYS", lambda d: d.write_door32(handle=-1)),
                  ("CALLINFO.BBS", lambda d: d.write_callinfo()),
                  ("SFDOORS.DAT", lambda d: d.write_sfdoors())]
         envs = [{}, {"TRIWAVES_LINE": "listen:127.0.0.1:2323", "TRIWAVES_CHARSET": "utf8",

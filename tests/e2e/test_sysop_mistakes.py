@@ -5,6 +5,8 @@ or the BBS's node folder."""
 
 import os
 import socket
+import threading
+import time
 import unittest
 
 from harness import Door, DoorDir, ENTER, ESC, F10, free_port
@@ -194,20 +196,33 @@ class SystemLog(unittest.TestCase):
     def test_causes_and_notices_reach_the_system_log_with_a_priority(self):
         listener = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
         listener.bind("/dev/log")
-        self.addCleanup(os.remove, "/dev/log")
         self.addCleanup(listener.close)
+        self.addCleanup(os.remove, "/dev/log")
+        # Read as it comes: a logger that stops reading holds up every sender (the doors of the
+        # tests running beside this one too) once a few messages wait.
+        heard = []
+        listener.settimeout(0.2)
+        done = threading.Event()
+
+        def listen():
+            while not done.is_set():
+                try:
+                    heard.append(listener.recv(4096).decode("utf-8", "replace"))
+                except socket.timeout:
+                    pass
+                except OSError:
+                    return
+
+        reader = threading.Thread(target=listen, daemon=True)
+        reader.start()
         with DoorDir() as d:
             no_doortime(d)
             with Door(["NOSUCH.SYS"], cwd=d.path, console=False, clock=CLOCK) as door:
                 self.assertEqual(door.wait_exit(timeout=30), 0)
                 pid = door.pid
-            listener.settimeout(0.5)
-            heard = []
-            try:
-                while True:
-                    heard.append(listener.recv(4096).decode("utf-8", "replace"))
-            except socket.timeout:
-                pass
+        time.sleep(0.3)  # what the door sent before it ended is all read by now
+        done.set()
+        reader.join()
         ours = [m for m in heard if " triwaves[%d]: " % pid in m]
         said = [(m[:m.index(">") + 1], m.split(": ", 1)[1]) for m in ours]
         self.assertEqual(said, [
@@ -241,6 +256,47 @@ class FilesTheDoorMayOnlyRead(unittest.TestCase):
                 self.assertEqual(door.wait_exit(), 0)
                 self.assertNotIn("ERROR", door.stderr_text())
             self.assertEqual(snapshot(d.path), before)
+
+
+@unittest.skipUnless(os.geteuid() == 0, "needs root to start the door as root in another's folder")
+class RootInAUsersFolder(unittest.TestCase):
+    """A door run as root (by hand, or a recipe) in the BBS user's folder runs as that user, so
+    that what it makes there is the user's; a folder of a uid that names no user is refused."""
+
+    def test_the_door_runs_as_the_owner_of_its_folder(self):
+        with DoorDir() as d:
+            d.write_door_sys(name="JOHN SMITH")
+            os.chown(d.path, 65534, 65534)
+            os.chmod(d.path, 0o755)
+            before = set(snapshot(d.path))
+            with Door(["DOOR.SYS"], cwd=d.path, caller="fd", console=False, clock=CLOCK,
+                      env={"XDG_RUNTIME_DIR": "/run/user/0"}) as door:
+                door.wait_prompt("Press [Enter] to continue...", where="caller")
+                with open("/proc/%d/status" % door.pid) as f:
+                    ids = {line.split(":")[0]: line.split()[1:] for line in f
+                           if line.startswith(("Uid:", "Gid:", "Groups:"))}
+                self.assertEqual(ids["Uid"], ["65534"] * 4)
+                self.assertEqual(ids["Gid"], ["65534"] * 4)
+                self.assertNotIn("0", ids["Groups"])
+                door.caller.hangup()
+                self.assertEqual(door.wait_exit(), 0)
+            made = set(snapshot(d.path)) - before | {d.file("TRIWAVES.ERR")}
+            for path in made:
+                st = os.lstat(path)
+                self.assertEqual((st.st_uid, st.st_gid), (65534, 65534), path)
+            self.assertRegex(d.error_log()[0], r"^John Smith Dropped Carrier on ")
+
+    def test_a_folder_of_no_user_is_refused_in_words(self):
+        with DoorDir() as d:
+            d.write_door_sys(name="JOHN SMITH")
+            os.chown(d.path, 54321, 54321)  # no user has this uid
+            before = snapshot(d.path)
+            with Door(["DOOR.SYS"], cwd=d.path, caller="fd", console=False, clock=CLOCK) as door:
+                self.assertEqual(door.wait_exit(), 2)
+                self.assertIn("triwaves: started as root in a door folder of uid 54321, which names "
+                              "no user: run the door as the folder's owner", door.stderr_text())
+            self.assertEqual(snapshot(d.path), before, "nothing made in the folder")
+            self.assertFalse(os.path.exists(d.file("TRIWAVES.ERR")))
 
 
 class TheConsoleCanStopTheDoor(unittest.TestCase):

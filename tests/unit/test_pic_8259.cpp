@@ -1,5 +1,6 @@
 // The virtual 8259A as the serial driver relies on it: edge-triggered requests, the mask at 0x21,
-// in-service until a non-specific EOI or its own specific one, vector IRQ + 8, and delivery only where a CPU would take it.
+// in-service until a non-specific EOI or its own specific one, IRR and ISR read through OCW3,
+// vector IRQ + 8, and delivery only where a CPU would take it.
 #include <string>
 
 #include "driver/hardware/devices/pic8259.h"
@@ -107,6 +108,31 @@ TEST_F(Pic, SpecificEoiEndsOnlyTheIrqItNames) {
     hw::PicSetInput(irq, false);
   }
   EXPECT_EQ(gRan, "********");
+}
+
+// OCW3 picks what a read of 0x20 returns: the request register from power-up and after 0x0A,
+// the in-service register after 0x0B; an OCW3 without its read bit (0x08) keeps the choice.
+TEST_F(Pic, Ocw3PicksTheRequestOrTheInServiceRegister) {
+  gSendEoi = false;
+  hw::PortOut(0x21, 0xF7);  // IRQ 4 masked: its request stays latched
+  hw::PicSetInput(4, true);
+  hw::PicSetInput(3, true);  // taken: in service until an EOI
+  hw::PortIn(0x21);
+  ASSERT_EQ(gRan, "3");
+  const struct {
+    std::uint8_t ocw3;
+    std::uint8_t reads;
+  } steps[] = {{0x00, 0x10}, {0x0B, 0x08}, {0x08, 0x08}, {0x0A, 0x10}, {0x08, 0x10}, {0x0B, 0x08}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(static_cast<int>(step.ocw3));
+    if (step.ocw3 != 0) hw::PortOut(0x20, step.ocw3);
+    EXPECT_EQ(hw::PortIn(0x20), step.reads);
+  }
+  hw::PortOut(0x20, 0x20);  // the EOI: IRQ 4 still masked, nothing else runs
+  EXPECT_EQ(hw::PortIn(0x20), 0x00) << "in service after the EOI";
+  hw::PortOut(0x20, 0x0A);
+  EXPECT_EQ(hw::PortIn(0x20), 0x10);
+  EXPECT_EQ(gRan, "3");
 }
 
 TEST_F(Pic, LowerIrqGoesFirstWhenBothWait) {

@@ -86,6 +86,56 @@ TEST_F(SerialReceive, OneXoffAbove1536AndOneXonBelow512) {
   EXPECT_EQ(Sent(), "");
 }
 
+// The handler's XOFF waits for THRE when the wire is full (a caller who stopped reading, then
+// pastes): it goes as soon as the wire has room again, after everything sent before it. A way
+// out that comes first gives it up; the next byte over the mark tries again.
+struct XoffWait {
+  int roomAtTurn;  // the wait turn at which the caller reads again (0: never)
+  int wayOutAtTurn;  // the wait turn at which the door has a way out due (0: none)
+  int turns = 0;
+};
+XoffWait* gXoffWait = nullptr;
+bool XoffWaitTurn() {
+  XoffWait& w = *gXoffWait;
+  ++w.turns;
+  if (w.turns == w.roomAtTurn) hw::testing::SetLineDeviceFull(1, false);
+  return w.turns == w.wayOutAtTurn;
+}
+
+TEST_F(SerialReceive, HandlersXoffWaitsForRoomOnAFullWire) {
+  constexpr std::uint16_t kThr = 0x3F8, kLsr = 0x3FD;
+  for (const bool wayOut : {false, true}) {
+    SCOPED_TRACE(wayOut ? "a way out first" : "room first");
+    TearDown();
+    SetUp();
+    Open(1);
+    hw::testing::SetLineDeviceFull(1, true);
+    std::size_t filled = 0;
+    for (; hw::PortIn(kLsr) & 0x20; ++filled) hw::PortOut(kThr, 'x');
+    ASSERT_GT(filled, 0u);
+    XoffWait wait{wayOut ? 0 : 3, wayOut ? 3 : 0};
+    gXoffWait = &wait;
+    SendWaitBreakHook = XoffWaitTurn;
+    hw::testing::CallerSends(1, Bytes(1537));
+    SendWaitBreakHook = nullptr;
+    gXoffWait = nullptr;
+    // The read that ends a turn shows THRE as it was before the wait flushed the wire: one more.
+    EXPECT_EQ(wait.turns, wayOut ? 3 : 4) << "the XOFF did not wait for THRE, or waited on";
+    EXPECT_EQ(XoffSentNow(), wayOut ? 0 : 1);
+    EXPECT_EQ(RingCountNow(), 1537);
+    if (wayOut) {
+      EXPECT_EQ(Sent(), "");
+      hw::testing::SetLineDeviceFull(1, false);
+      hw::testing::CallerSends(1, "y");
+    }
+    const std::string sent = Sent();
+    EXPECT_EQ(sent.size(), filled + 1);
+    EXPECT_EQ(sent.find('\x13'), filled) << "the XOFF overtook what the wire held";
+    EXPECT_EQ(sent.back(), '\x13');
+    EXPECT_EQ(XoffSentNow(), 1);
+  }
+}
+
 TEST_F(SerialReceive, RtsFallsAbove1536AndRisesBelow512HoldingTheRestOnTheWire) {
   Open(2);
   std::string burst = Bytes(3000);

@@ -1,5 +1,7 @@
 // The virtual 8250's register file as a driver sees it at COM1 (0x3F8): power-up state, the
 // divisor latch, IIR priorities, the side effects of reads, OUT2 gating and receive gating.
+#include "driver/hardware/pc_power.h"
+#include "driver/hardware/short_stretch.h"
 #include "line_test_fixture.h"
 
 namespace {
@@ -191,6 +193,46 @@ TEST_F(Uart, ComPortsSitAtTheirBasesWithTheirIrqLines) {
   }
 }
 
+
+int gOnIrq3 = 0, gOnIrq4 = 0;
+// Reading IIR clears the THRE source, so the UART's output falls before the EOI.
+void CountIrq3() {
+  ++gOnIrq3;
+  hw::PortIn(kIir);
+  hw::PortOut(0x20, 0x20);
+}
+void CountIrq4() {
+  ++gOnIrq4;
+  hw::PortIn(kIir);
+  hw::PortOut(0x20, 0x20);
+}
+
+// Moving the jumper while the UART's output is high pulls the request off the old line and
+// raises it on the new one: the old IRQ's handler never runs for it, the new one's does.
+TEST_F(Uart, JumperMovedWhileTheOutputIsHighTakesTheRequestAlong) {
+  auto requests = [] {
+    hw::PortOut(0x20, 0x0A);  // OCW3: read the request register
+    return hw::PortIn(0x20) & 0x18;
+  };
+  gOnIrq3 = gOnIrq4 = 0;
+  hw::SetVector(11, CountIrq3);
+  hw::SetVector(12, CountIrq4);
+  hw::testing::AttachMemoryWire(1);
+  hw::PortOut(0x21, 0xFF);
+  hw::PortOut(kIer, 0x02);  // THR is empty: the THRE source fires at once
+  ASSERT_EQ(requests(), 0x10);
+  hw::SetComIrqJumper(1, 3);
+  EXPECT_EQ(requests(), 0x08);
+  hw::PortOut(0x21, 0xE7);
+  EXPECT_EQ(gOnIrq3, 1);
+  EXPECT_EQ(gOnIrq4, 0);
+  // Moved back while the output is low, the next request goes to IRQ 4 alone.
+  hw::SetComIrqJumper(1, 4);
+  hw::PortOut(kIer, 0x00);
+  hw::PortOut(kIer, 0x02);
+  EXPECT_EQ(gOnIrq3, 1);
+  EXPECT_EQ(gOnIrq4, 1);
+}
 
 // The bus answers status reads and takes THR writes inline when nothing else would happen; a
 // bus trace turns that off. A driver's session must look the same either way, in every flow mode

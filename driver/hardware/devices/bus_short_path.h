@@ -1,7 +1,7 @@
 // The bus's own records behind the inline services of hardware.h: which status reads it answers
 // from a status register's copy, which THR writes it takes as an append to a wire's send buffer,
 // and the one word that says whether an interrupt is due. The devices publish their entries
-// through the bus (io_bus.h); only hardware.h includes this header.
+// through the bus (io_bus.h); only hardware.h includes this header (short_stretch.h through it).
 #pragma once
 
 #include <cassert>

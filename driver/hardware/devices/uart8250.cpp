@@ -175,6 +175,15 @@ void UartReset(Uart8250& u, int irq) {
   FollowThrPath(u, true);
 }
 
+void UartSetIrq(Uart8250& u, int irq) {
+  if (irq == u.irq) return;
+  if (u.interruptLine) {
+    PicSetInput(u.irq, false);
+    PicSetInput(irq, true);
+  }
+  u.irq = irq;
+}
+
 void UartPlugWire(Uart8250& u, Wire* wire) {
   std::uint16_t divisor = 0;
   std::uint8_t lcr = 0;

@@ -51,6 +51,9 @@ struct Uart8250 {
 };
 
 void UartReset(Uart8250& u, int irq);
+// The card's IRQ jumper moves to `irq`: a request the UART holds up leaves the old line (as the
+// pin is pulled off it) and rises on the new one.
+void UartSetIrq(Uart8250& u, int irq);
 // A wire goes in (the UART takes the device's line settings, the wire the UART's DTR and RTS) or
 // comes out; either way the UART publishes its entries anew before anything else runs.
 void UartPlugWire(Uart8250& u, Wire* wire);

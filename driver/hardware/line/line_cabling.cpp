@@ -93,9 +93,7 @@ void CableCtsFlow(int comNumber, bool on) {
 
 void SetComIrqJumper(int comNumber, int irq) {
   if (!ValidCom(comNumber) || irq < 1 || irq > 7) return;
-  Uart8250& u = ComUart(comNumber);
-  u.irq = irq;
-  UartUpdateInterrupt(u);
+  UartSetIrq(ComUart(comNumber), irq);
 }
 
 int ConnectLine(int comNumber, const std::string& hint, bool hintRaw) {
