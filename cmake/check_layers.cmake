@@ -18,7 +18,9 @@ set(rule_common "^common/")
 # that a top header includes.
 set(rule_hardware_top "^(driver/hardware/[a-z_0-9]+\\.h|driver/hardware/devices/bus_short_path\\.h)$")
 set(rule_hardware_console "^(driver/hardware/[a-z_0-9]+\\.h|driver/hardware/(console|mainboard)/|common/)")
-set(rule_hardware_devices "^(driver/hardware/[a-z_0-9]+\\.h|driver/hardware/(devices|line|mainboard)/|common/)")
+# The devices reach the line only through the port a UART registers with (devices/uart_port.h)
+# and the line's waits the bus asks for.
+set(rule_hardware_devices "^(driver/hardware/[a-z_0-9]+\\.h|driver/hardware/(devices|mainboard)/|driver/hardware/line/line_waits\\.h$|common/)")
 set(rule_hardware_line "^(driver/hardware/[a-z_0-9]+\\.h|driver/hardware/(devices|line|mainboard)/|driver/hardware/console/cp437\\.h|common/)")
 set(rule_hardware_mainboard "^(driver/hardware/[a-z_0-9]+\\.h|driver/hardware/(console|devices|line|mainboard)/|common/)")
 set(rule_hardware_testing "^(driver/hardware/|common/)")

@@ -31,11 +31,11 @@ bool HandsOverPlainBytes(const std::string& bbsId) { return BeginsWith(bbsId, "S
 // A BBS that writes "local" for every caller on Linux, the caller's socket beside it.
 bool LocalMeansItsSocket(const std::string& bbsId) { return BeginsWith(bbsId, "WWIV"); }
 
-// The caller's line is the BBS's stdin/stdout.
-void StdioCaller(CallerRowText& row, const std::string& speed) {
+// A caller on the line `hint` names: remote whatever speed the BBS wrote.
+void RemoteCaller(CallerRowText& row, const std::string& speed, const std::string& hint) {
   row[ComPort] = "1";
   row[ConnectBaud] = RemoteConnectSpeed(speed);
-  Session.LineHint = "stdio";
+  Session.LineHint = hint;
 }
 
 }  // namespace
@@ -56,20 +56,17 @@ void ConvertDoor32Sys() {
   if (commType == 0) {
     // "Local" from a BBS that spawned the door on a terminal of its own (or a socket) is its
     // caller on stdin/stdout: no sysop sits at a terminal the door's own group leads.
-    if (Session.StdioFromBbs) return StdioCaller(row, line[Speed]);
-    if (LocalMeansItsSocket(line[BbsId]) && NumberValue(line[CommHandle]) > 0) {
-      row[ComPort] = "1";
-      row[ConnectBaud] = RemoteConnectSpeed(line[Speed]);
-      Session.LineHint = SocketLineHint(line[CommHandle]);
-      return;
-    }
+    if (Session.StdioFromBbs) return RemoteCaller(row, line[Speed], "stdio");
+    if (LocalMeansItsSocket(line[BbsId]) && NumberValue(line[CommHandle]) > 0)
+      return RemoteCaller(row, line[Speed], SocketLineHint(line[CommHandle]));
     row[ConnectBaud] = "0";
     row[ComPort] = "0";
     return;
   }
   if (commType == 2 && line[CommHandle] == kNoSocket) {
-    StdioCaller(row, line[Speed]);
-    Session.LineHintNotice = "DOOR32.SYS names telnet without a socket (handle -1): the caller is taken on stdin/stdout";
+    RemoteCaller(row, line[Speed], "stdio");
+    Session.LineHintNotice =
+        "DOOR32.SYS names telnet without a socket (handle -1): the caller is taken on stdin/stdout";
     return;
   }
   // The COM number only picks a UART: the caller is on the handle, or where the sysop bound the

@@ -51,6 +51,15 @@ def sbbs_door32(comm_type, handle):
     return lf(comm_type, handle, 38400, SBBS_ID, 1, "John Smith", "jsmith", 30, 40, 1, 1)
 
 
+# Its DOOR.SYS (52 lines, "DOOR.SYS" type): line 1 "COM<n>:" of the node's COM port, 0 for a
+# local logon (what a telnet node's port number is, the source does not make plain: 0 here),
+# line 14 the user's password as it keeps it, 18 and 19 the time in seconds and minutes.
+SBBS_DOOR_SYS = lf(
+    "COM0:", 38400, 8, 1, 38400, "Y", "Y", "Y", "Y", "John Smith", "Springfield", "555-1212",
+    "555-1212", "SECRET", 30, 12, "12/20/26", 2400, 40, "GR", 24, "N", "", 0, "12/31/99", 1, "Z",
+    0, 0, 0, 999, "08/15/60", "/sbbs/node1/", "/sbbs/data/", "Sysop", "jsmith", "00:00", "Y",
+    "N", "Y", 7, 0, "12/20/26", "09:58", "21:10", 100, 0, 0, 0, "", 0, 0)
+
 # WWIV 5.9 for Linux (bbs/dropfile.cpp, May 2026): comm type 0 for every caller, the caller's
 # socket as the handle, the time left in seconds where minutes belong (the door's DOORTIME caps
 # it), "door32.sys" in lower case, LF endings.
@@ -108,6 +117,8 @@ ON_A_PTY = [
     ("ENiGMA½ 0.5.0-beta, io: stdio, DOOR", "DOOR.SYS", ENIGMA_DOOR_SYS,
      stderr_too(node_pty_termios), {"TERM": "xterm"}, False, 256),
     ("Synchronet 3.22a, Standard I/O, DOOR32", "DOOR32.SYS", sbbs_door32(0, -1), forkpty_ttydef,
+     {"TERM": "pc3", "SBBSNODE": "/sbbs/node1/", "SBBSNNUM": "1"}, False, 40),
+    ("Synchronet 3.22a, Standard I/O, DOOR.SYS", "DOOR.SYS", SBBS_DOOR_SYS, forkpty_ttydef,
      {"TERM": "pc3", "SBBSNODE": "/sbbs/node1/", "SBBSNNUM": "1"}, False, 40),
     ("WWIV 5.9, STDIO, DOOR32", "door32.sys", wwiv_door32(7), stderr_too(forkpty_ttydef),
      {"TERM": "ansi"}, True, 600),

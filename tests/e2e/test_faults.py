@@ -146,7 +146,10 @@ class TooLittleMemory(unittest.TestCase):
                 def limit(kib=kib):
                     resource.setrlimit(resource.RLIMIT_AS, (kib * 1024, kib * 1024))
 
-                with Door(["DOOR.SYS"], cwd=d.path, caller="fd", clock=CLOCK, preexec=limit) as door:
+                # The limits are measured on the door's own libraries: a preloaded one (faketime's,
+                # when the suite runs as on another day) would take the address space first.
+                with Door(["DOOR.SYS"], cwd=d.path, caller="fd", clock=CLOCK, preexec=limit,
+                          env={"LD_PRELOAD": None}) as door:
                     door.wait_until(lambda: not door.running() or door.caller.screen.contains(
                         "Press [Enter] to continue..."), "the title or the door's end")
                     if door.running():

@@ -1,5 +1,6 @@
 // The virtual 8250's register file as a driver sees it at COM1 (0x3F8): power-up state, the
 // divisor latch, IIR priorities, the side effects of reads, OUT2 gating and receive gating.
+#include "driver/hardware/devices/uart8250.h"
 #include "driver/hardware/pc_power.h"
 #include "driver/hardware/short_stretch.h"
 #include "line_test_fixture.h"
@@ -232,6 +233,73 @@ TEST_F(Uart, JumperMovedWhileTheOutputIsHighTakesTheRequestAlong) {
   hw::PortOut(kIer, 0x02);
   EXPECT_EQ(gOnIrq3, 1);
   EXPECT_EQ(gOnIrq4, 1);
+}
+
+// A port of the test's own: what the UART asks of it, and the callbacks it registered.
+class TestPort final : public hw::UartPort {
+ public:
+  void SetHandlers(const hw::UartPortHandlers& h) override {
+    handlers = h;
+    ++registrations;
+  }
+  bool HasInput() const override { return !input.empty(); }
+  std::uint8_t TakeInput() override {
+    const auto b = static_cast<std::uint8_t>(input.front());
+    input.erase(0, 1);
+    return b;
+  }
+  bool CanTransmit() const override { return true; }
+  void Transmit(std::uint8_t b) override { sent += static_cast<char>(b); }
+  bool Drained() const override { return true; }
+  hw::PortSendEnd* SendEnd() override { return &end; }
+  hw::ModemInputs Modem() const override { return lines; }
+  bool HungUp() const override { return false; }
+  void SetModemOutputs(bool, bool) override {}
+  void SetLineSettings(std::uint16_t, std::uint8_t) override {}
+  bool CurrentLineSettings(std::uint16_t&, std::uint8_t&) override { return false; }
+
+  void Arrive(const std::string& bytes) {
+    input += bytes;
+    handlers.received(handlers.opaque);
+  }
+  void LinesBecome(hw::ModemInputs now) {
+    lines = now;
+    handlers.changed(handlers.opaque);
+  }
+
+  hw::UartPortHandlers handlers;
+  int registrations = 0;
+  std::string input, sent;
+  hw::ModemInputs lines;
+  hw::PortSendEnd end;
+};
+
+// A UART off the bus behind the test's own port: it registers its callbacks when plugged in,
+// follows what they tell it, and lets go of them when pulled out. Nothing else joins them.
+TEST_F(Uart, MeetsItsLineOnlyThroughThePortItRegistersWith) {
+  namespace r = hw::uart;  // offsets and bits, not the port addresses above
+  TestPort port;
+  hw::Uart8250 u;
+  hw::UartReset(u, 5);  // a line nothing else uses
+  hw::UartPlug(u, &port);
+  ASSERT_EQ(port.registrations, 1);
+  ASSERT_TRUE(port.handlers.received && port.handlers.changed);
+  hw::UartRead(u, r::kMsr);  // the deltas of the plug-in
+  hw::UartWrite(u, r::kIer, r::kIerReceived | r::kIerModem);
+  port.Arrive("ab");
+  EXPECT_EQ(hw::UartRead(u, r::kIir), r::kIirReceived);
+  EXPECT_EQ(hw::UartRead(u, r::kRbrThr), 'a');
+  EXPECT_EQ(hw::UartRead(u, r::kRbrThr), 'b');
+  EXPECT_EQ(hw::UartRead(u, r::kLsr) & r::kLsrDr, 0);
+  port.LinesBecome({false, true, true});  // CTS drops
+  EXPECT_EQ(hw::UartRead(u, r::kIir), r::kIirModem);
+  EXPECT_EQ(hw::UartRead(u, r::kMsr) & (r::kMsrCts | r::kMsrDcts), r::kMsrDcts);
+  hw::UartWrite(u, r::kRbrThr, 'x');
+  EXPECT_EQ(port.sent, "x");
+  hw::UartUnplug(u);
+  EXPECT_EQ(port.registrations, 2);
+  EXPECT_FALSE(port.handlers.received || port.handlers.changed);
+  EXPECT_EQ(hw::UartRead(u, r::kMsr) & r::kMsrDcd, 0) << "nothing plugged in: no carrier";
 }
 
 // The bus answers status reads and takes THR writes inline when nothing else would happen; a

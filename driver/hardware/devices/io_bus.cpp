@@ -2,16 +2,13 @@
 // flag, and interrupt delivery. There are no threads: an interrupt is taken after every port
 // access, at EnableInterrupts and after the machine loop's events, as a CPU would take it between
 // two instructions: only while interrupts are enabled, never inside a handler.
-#include <poll.h>
-
 #include <array>
 
 #include "driver/hardware/hardware.h"
 #include "driver/hardware/devices/io_bus.h"
-#include "driver/hardware/line/line_cabling.h"
-#include "driver/hardware/mainboard/poll_loop.h"
 #include "driver/hardware/devices/pic8259.h"
-#include "driver/hardware/pc_clock.h"
+#include "driver/hardware/line/line_waits.h"
+#include "driver/hardware/mainboard/poll_loop.h"
 
 namespace hw {
 namespace {
@@ -20,23 +17,8 @@ namespace {
 constexpr int kComIrq[kComPorts] = {4, 3, 4, 3};
 constexpr std::uint16_t kComBase[kComPorts] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
-// A status read whose value itself shows the driver cannot go on (THRE clear, CTS clear) is a
-// turn of a line wait: it sleeps until the line can move, or briefly. Every other status read goes
-// on at once, so working through bytes already in the ring never sleeps. The wait for the
-// caller's XON shows in no register: the driver halts the CPU there itself (Halt).
-constexpr double kLineWaitSeconds = 0.02;
-
-// The bus cannot tell why MSR is read: a driver after DCD alone sees CTS off too, on a line whose
-// modem holds it off without flow control. So a blocked read only sleeps when the line has taken
-// no THR byte since the last blocked read of that register: the driver is going round a wait.
-// The first blocked read after a byte went on at once; every later one of the same wait sleeps.
-enum BlockedRegister { kBlockedLsr, kBlockedMsr, kBlockedRegisters };
-std::array<std::array<std::uint64_t, kBlockedRegisters>, kComPorts> gTakenAtBlockedRead{};
-
 std::array<Uart8250, kComPorts> gUarts;
-std::array<UartShortEntries, kComPorts> gPublished{};  // what each UART last published
 std::array<InterruptHandler, 256> gVectors{};
-bool gLoopHooked = false;
 BusTap* gTap = nullptr;
 bool gInHandler = false;  // an interrupt handler runs: the CPU takes no other
 bool gIntr = false;       // the PIC's INTR output
@@ -76,7 +58,7 @@ void ServeCom(std::size_t index) {
   bus_short_path::Entry* at = gBus.ports + (kComBase[index] - kFirstComPort);
   for (int offset = 0; offset < 8; ++offset) at[offset] = {};
   if (gTap) return;
-  const UartShortEntries& p = gPublished[index];
+  const UartShortEntries& p = gUarts[index].published;
   Serve(at[uart::kLsr], p.lsr, p.lsrMask, p.lsrExpect);
   Serve(at[uart::kMsr], p.msr, p.msrMask, p.msrExpect);
   if (p.sendData && p.sendLength && p.sendLimit) {
@@ -103,56 +85,11 @@ Uart8250* UartAt(std::uint16_t port) {
 
 bool IsPicPort(std::uint16_t port) { return port == 0x20 || port == 0x21; }
 
-// Inside a handler the machine loop is already on the stack, so the wait polls the wires itself.
-void PollWiresDirectly() {
-  pollfd fds[2 * kComPorts];
-  int count = 0;
-  for (int com = 1; com <= kComPorts; ++com)
-    if (Wire* wire = ComWire(com)) count += wire->PollFds(fds + count, 2 * kComPorts - count);
-  if (count > 0) poll(fds, static_cast<nfds_t>(count), static_cast<int>(kLineWaitSeconds * 1000));
-  ServiceLinesNow();
+// A status read whose value itself shows the driver cannot go on (THRE clear, CTS clear) may be
+// a turn of a line wait: the line decides, and sleeps until it can move (line_waits.h).
+void NoteStatusRead(int index, BlockedStatus status, bool blocked) {
+  if (blocked) LineStatusBlocked(index + 1, status, gInHandler);
 }
-
-void WaitForLine() {
-  bool moved = false;
-  for (int com = 1; com <= kComPorts; ++com)
-    if (Wire* wire = ComWire(com)) {
-      const bool flushed = wire->Flush();  // both, whatever the first one did
-      const bool changed = wire->RefreshModemLines();
-      moved = moved || flushed || changed;
-    }
-  if (moved) return;
-  if (gInHandler)
-    PollWiresDirectly();
-  else
-    MachineSleep(kLineWaitSeconds);
-}
-
-void NoteStatusRead(int index, BlockedRegister reg, bool blocked) {
-  if (!blocked) return;
-  const Wire* wire = ComWire(index + 1);
-  std::uint64_t& seen = gTakenAtBlockedRead[static_cast<std::size_t>(index)][reg];
-  if (wire && wire->BytesTaken() != seen) {
-    seen = wire->BytesTaken();
-    return;
-  }
-  WaitForLine();
-}
-
-void BeforeSleep(void*) {
-  bool keyed = false;
-  for (int com = 1; com <= kComPorts; ++com)
-    if (Wire* wire = ComWire(com)) {
-      wire->Flush();
-      wire->RefreshModemLines();
-      keyed = wire->SettleHeldKeys() || keyed;
-    }
-  if (!keyed) return;
-  DeliverInterrupts();  // as after a line event: the handler takes the key,
-  WakeNoLaterThan(MonotonicSeconds());  // and the door reads it before it sleeps
-}
-
-void AfterEvents(void*) { DeliverInterrupts(); }
 
 }  // namespace
 
@@ -174,9 +111,9 @@ std::uint8_t PortInGeneral(std::uint16_t port) {
     const int offset = port & 7;
     value = UartRead(gUarts[static_cast<std::size_t>(index)], offset);
     if (offset == uart::kLsr)
-      NoteStatusRead(index, kBlockedLsr, !(value & uart::kLsrThre));
+      NoteStatusRead(index, BlockedStatus::Lsr, !(value & uart::kLsrThre));
     else if (offset == uart::kMsr)
-      NoteStatusRead(index, kBlockedMsr, !(value & uart::kMsrCts));
+      NoteStatusRead(index, BlockedStatus::Msr, !(value & uart::kMsrCts));
   } else if (IsPicPort(port)) {
     value = PicRead(port);
   }
@@ -222,10 +159,9 @@ void AttachBusTap(BusTap* tap) {
   ServeAllComs();
 }
 
-void PublishShortEntries(const Uart8250& u, const UartShortEntries& entries) {
+void PublishShortEntries(const Uart8250& u) {
   const auto index = static_cast<std::size_t>(&u - gUarts.data());
   if (index >= kComPorts) return;  // a UART off the bus (a test's own) has no short way
-  gPublished[index] = entries;
   ServeCom(index);
 }
 
@@ -241,31 +177,22 @@ void LineProgress(bool forTheDoor) {
   if (forTheDoor) NoteActivity();
 }
 
-// Inside a handler the machine loop is already on the stack: the wires are polled directly.
+// Inside a handler the machine loop is already on the stack: the line polls its wires directly.
 void Halt(double maxSeconds) {
   NoteGeneralAccess();
   if (gInHandler)
-    PollWiresDirectly();
+    PollLinesDirectly();
   else
     MachineSleep(maxSeconds);
-}
-
-void HookLineIntoLoop() {
-  if (gLoopHooked) return;
-  gLoopHooked = true;
-  AddBeforeSleepHook(BeforeSleep, nullptr);
-  SetAfterEventsHook(AfterEvents, nullptr);
 }
 
 void ResetBus() {
   PicReset();
   for (int i = 0; i < kComPorts; ++i) UartReset(gUarts[i], kComIrq[i]);  // each publishes anew
   gVectors.fill(nullptr);
-  gTakenAtBlockedRead = {};
   gBus.gate &= bus_short_path::kGateHeld;  // no CLI section open
   gInHandler = false;
   NoteInterruptGate();
-  gLoopHooked = false;  // the machine loop is reset with the machine
 }
 
 }  // namespace hw

@@ -1,15 +1,13 @@
 // The devices of the virtual PC live in this folder: the I/O bus, its 8259A interrupt controller,
-// the four 8250 UARTs, and the bus's own fast-path records (bus_short_path.h). The wires behind
-// the UARTs and what they run over are in ../line/. This header is its centre: the bus as the
-// devices see it from inside, the four UARTs, interrupt delivery, and the pacing of status reads
-// that repeat with nothing changing. Internal to driver/hardware.
+// the four 8250 UARTs with the port each reaches its line through (uart_port.h), and the bus's
+// own fast-path records (bus_short_path.h). The wires behind the UARTs, what they run over and
+// the line's waits are in ../line/. This header is its centre: the bus as the devices see it
+// from inside, the four UARTs and interrupt delivery. Internal to driver/hardware.
 #pragma once
 
 #include "driver/hardware/devices/uart8250.h"
 
-#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace hw {
 
@@ -29,21 +27,8 @@ Uart8250& ComUart(int comNumber);
 // Runs the handlers of pending interrupts, if the CPU would take them now.
 void DeliverInterrupts();
 
-// What a UART lets the bus answer by itself, so that a byte sent costs a status read and an
-// append: a read of LSR or MSR while (status & mask) == expect, and a THR write while it only
-// joins the wire's send buffer (sendData[*sendLength] while *sendLength < *sendLimit; no
-// sendData when a THR write does more). The UART publishes them whenever they change; the
-// bus changes nothing of the UART's.
-struct UartShortEntries {
-  const char8_t* lsr = nullptr;
-  std::uint8_t lsrMask = 0, lsrExpect = 1;
-  const char8_t* msr = nullptr;
-  std::uint8_t msrMask = 0, msrExpect = 1;
-  char8_t* sendData = nullptr;
-  std::size_t* sendLength = nullptr;
-  const std::size_t* sendLimit = nullptr;
-};
-void PublishShortEntries(const Uart8250& u, const UartShortEntries& entries);
+// The UART's short-way record (u.published) changed: the bus serves it from now on.
+void PublishShortEntries(const Uart8250& u);
 // The PIC's INTR output to the CPU: an unmasked request waits and none is in service.
 void SetIntr(bool requesting);
 // Something on a line changed. `forTheDoor`: bytes arrived or the carrier or a modem line changed, so the door's next empty keyboard read
@@ -51,7 +36,5 @@ void SetIntr(bool requesting);
 void LineProgress(bool forTheDoor);
 // Puts UARTs, PIC, vectors and the interrupt flag back to power-on state.
 void ResetBus();
-// Registers the line's before-sleep and after-events hooks with the machine loop (once).
-void HookLineIntoLoop();
 
 }  // namespace hw

@@ -9,6 +9,7 @@
 #include "driver/hardware/line/line_cabling.h"
 #include "driver/hardware/line/line_charset.h"
 #include "driver/hardware/line/line_hardware.h"
+#include "driver/hardware/line/line_waits.h"
 #include "driver/hardware/pc_power.h"
 #include "driver/hardware/mainboard/signals.h"
 #include "driver/hardware/line/transport.h"
@@ -53,20 +54,18 @@ void SpeakRloginOnLines() { gRlogin = true; }
 void PlugWire(int comNumber, std::unique_ptr<Wire> wire) {
   if (!ValidCom(comNumber)) return;
   UnplugWire(comNumber);
-  Uart8250& u = ComUart(comNumber);
   gWires[static_cast<std::size_t>(comNumber - 1)] = std::move(wire);
   Wire* plugged = gWires[static_cast<std::size_t>(comNumber - 1)].get();
-  UartPlugWire(u, plugged);
   plugged->HonourCts(gCtsFlow[static_cast<std::size_t>(comNumber - 1)]);
   HookLineIntoLoop();
-  plugged->Plug(&u);
+  UartPlug(ComUart(comNumber), plugged);  // the UART registers its callbacks with the wire
 }
 
 void UnplugWire(int comNumber) {
   if (!ValidCom(comNumber)) return;
   auto& slot = gWires[static_cast<std::size_t>(comNumber - 1)];
   if (!slot) return;
-  UartUnplugWire(ComUart(comNumber));  // before anything else runs
+  UartUnplug(ComUart(comNumber));  // before anything else runs
   slot->Release();
   slot.reset();
 }
@@ -151,6 +150,7 @@ void ResetLineHardware() {
   for (int com = 1; com <= kComPorts; ++com) UnplugWire(com);
   gRlogin = false;
   gCtsFlow = {};
+  ResetLineWaits();
   ResetBus();
 }
 
@@ -159,11 +159,8 @@ void ResetLineHardware() {
 void ReleaseLines() {
   for (auto& wire : gWires)
     if (wire) wire->FlushWithin(kReleaseFlushSeconds);
-  for (int com = 1; com <= kComPorts; ++com)
-    if (Wire* wire = ComWire(com)) {
-      wire->Release();
-      UartWireChanged(ComUart(com));
-    }
+  for (auto& wire : gWires)
+    if (wire) wire->Release();  // the UART sees the line go
 }
 
 std::string LineFailure() { return gLineFailure; }

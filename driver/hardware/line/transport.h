@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "driver/hardware/devices/uart_port.h"
+
 namespace hw {
 
 enum class IoStatus {
@@ -17,11 +19,6 @@ enum class IoStatus {
 struct IoResult {
   IoStatus status;
   std::size_t bytes;
-};
-
-// The modem inputs of a serial device.
-struct ModemInputs {
-  bool cts = true, dsr = true, dcd = true;
 };
 
 class Transport {

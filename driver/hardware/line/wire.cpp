@@ -9,7 +9,6 @@
 #include "driver/hardware/mainboard/pc_clock_control.h"
 #include "driver/hardware/pc_clock.h"
 #include "driver/hardware/mainboard/poll_loop.h"
-#include "driver/hardware/devices/uart8250.h"
 
 namespace hw {
 namespace {
@@ -84,8 +83,9 @@ Wire::Wire(std::unique_ptr<Transport> transport, LineProtocol protocol)
 
 Wire::~Wire() { Release(); }
 
-void Wire::Plug(Uart8250* uart) {
-  uart_ = uart;
+void Wire::SetHandlers(const UartPortHandlers& handlers) {
+  uart_ = handlers;
+  if (!uart_.changed) return;
   RefreshModemLines();
   Flush();
   UpdatePollSources();
@@ -110,7 +110,7 @@ void Wire::Feed(const std::string& bytes) {
   }
   received_ += bytes;
   fed_ += bytes.size();
-  Changed(true);
+  BytesArrived();
 }
 
 void Wire::HandleReadResult(IoResult result, const std::uint8_t* data) {
@@ -339,8 +339,13 @@ void Wire::UpdatePollSources() {
   Watch(writeFd, wantWrite, OnWritable, this, writeSource_, writeEvents_);
 }
 
+void Wire::BytesArrived() {
+  if (uart_.received) uart_.received(uart_.opaque);
+  LineProgress(true);
+}
+
 void Wire::Changed(bool forTheDoor) {
-  if (uart_) UartWireChanged(*uart_);
+  if (uart_.changed) uart_.changed(uart_.opaque);
   LineProgress(forTheDoor);
 }
 
@@ -355,7 +360,9 @@ void Wire::Release() {
   if (writeSource_ >= 0) RemovePollSource(writeSource_);
   readSource_ = writeSource_ = -1;
   transport_->Release();
-  uart_ = nullptr;
+  // The line is gone for the UART, which stays plugged in: it sees that once, then nothing more.
+  if (uart_.changed) uart_.changed(uart_.opaque);
+  uart_ = {};
 }
 
 }  // namespace hw

@@ -1,4 +1,4 @@
-// A wire joins one UART to its transport. Received bytes (telnet already taken out) wait in the
+// A wire joins one UART to its transport, as the UART's port (devices/uart_port.h). Received bytes (telnet already taken out) wait in the
 // wire until the UART's RBR is free and RTS is high, so the virtual hardware never drops a byte;
 // bytes written to THR gather in the wire's transmit buffer and go out in large writes when it
 // fills and before the machine sleeps. Internal to driver/hardware.
@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "driver/hardware/devices/uart_port.h"
 #include "driver/hardware/line/caller_keys.h"
 #include "driver/hardware/line/line_charset.h"
 #include "driver/hardware/line/rlogin.h"
@@ -18,8 +19,6 @@
 #include "driver/hardware/line/transport.h"
 
 namespace hw {
-
-struct Uart8250;
 
 // What the transport carries besides the caller's bytes.
 enum class LineProtocol : std::uint8_t {
@@ -30,15 +29,7 @@ enum class LineProtocol : std::uint8_t {
 
 constexpr std::size_t kWireTransmitCapacity = 16 * 1024;
 
-// The end of a wire's send buffer, where the bus appends THR bytes by itself while
-// length < limit (0 when the wire is dead, so nothing is taken there).
-struct WireSendEnd {
-  char8_t* data = nullptr;
-  std::size_t length = 0;
-  std::size_t limit = 0;
-};
-
-class Wire {
+class Wire final : public UartPort {
  public:
   Wire(std::unique_ptr<Transport> transport, LineProtocol protocol);
   Wire(std::unique_ptr<Transport> transport, bool telnet)
@@ -47,12 +38,12 @@ class Wire {
   Wire(const Wire&) = delete;
   Wire& operator=(const Wire&) = delete;
 
-  // Plugs the wire into a UART and starts watching its descriptors.
-  void Plug(Uart8250* uart);
+  // Plugged into a UART (its handlers), the wire starts watching its descriptors.
+  void SetHandlers(const UartPortHandlers& handlers) override;
 
   // --- receiving ---
-  bool HasInput() const { return receivePos_ < received_.size(); }
-  std::uint8_t TakeInput();
+  bool HasInput() const override { return receivePos_ < received_.size(); }
+  std::uint8_t TakeInput() override;
   void Feed(const std::string& bytes);  // bytes from the caller, already free of telnet
   // Before the machine sleeps: a key sequence held for its next byte is settled once its wait
   // is over and the line has brought nothing more, or else the machine wakes when it is over.
@@ -60,14 +51,14 @@ class Wire {
   bool SettleHeldKeys();
 
   // --- sending ---
-  bool CanTransmit() const { return send_.length < kWireTransmitCapacity; }
-  void Transmit(std::uint8_t b);
-  bool Drained() const { return send_.length == 0 && pendingPos_ == pending_.size(); }
+  bool CanTransmit() const override { return send_.length < kWireTransmitCapacity; }
+  void Transmit(std::uint8_t b) override;
+  bool Drained() const override { return send_.length == 0 && pendingPos_ == pending_.size(); }
   std::size_t Unsent() const { return send_.length + pending_.size() - pendingPos_; }
   // THR bytes the wire has taken so far, either way they came; it only grows.
   std::uint64_t BytesTaken() const { return taken_ + send_.length; }
   // Where the bus's short path appends THR bytes while the buffer has room to spare.
-  WireSendEnd* SendEnd() { return &send_; }
+  PortSendEnd* SendEnd() override { return &send_; }
   // Writes what it can without blocking; true when anything left the wire.
   bool Flush();
   // At the way out: keeps writing until everything is out, the caller is gone, or the time ends.
@@ -92,23 +83,23 @@ class Wire {
   const RloginHandover& Handover() const { return rlogin_.Handover(); }
 
   // --- carrier and modem lines ---
-  bool HungUp() const { return hungUp_; }
+  bool HungUp() const override { return hungUp_; }
   // Not hung up, and the transport's descriptor shows no hang-up of its own.
   bool StillThere() const;
   void HangUp();  // the caller is gone: carrier drops, nothing more is sent
   // Carrier drops but the wire still takes what is sent (a memory wire, so tests see it).
   void DropCarrierOnly();
   // Serial device lines; a wire without modem lines has CTS and DSR on and DCD while it is open.
-  ModemInputs Modem() const { return modem_; }
+  ModemInputs Modem() const override { return modem_; }
   bool RefreshModemLines();  // true when a line changed
-  void SetModemOutputs(bool dtr, bool rts);
+  void SetModemOutputs(bool dtr, bool rts) override;
   // Hardware flow on the cable: while CTS is off the wire writes nothing, and the device itself is
   // told to check CTS before every byte.
   void HonourCts(bool on);
   // The UART's divisor or format changed: what the wire holds leaves first, as the chip had sent
   // it at the old setting before the driver could change it.
-  void SetLineSettings(std::uint16_t divisor, std::uint8_t lcr);
-  bool CurrentLineSettings(std::uint16_t& divisor, std::uint8_t& lcr) {
+  void SetLineSettings(std::uint16_t divisor, std::uint8_t lcr) override;
+  bool CurrentLineSettings(std::uint16_t& divisor, std::uint8_t& lcr) override {
     return transport_->CurrentLineSettings(divisor, lcr);
   }
 
@@ -122,6 +113,7 @@ class Wire {
   Transport* TheTransport() { return transport_.get(); }
 
  private:
+  void BytesArrived();
   void Changed(bool forTheDoor);
   void UpdatePollSources();
   // Room for more of the caller's bytes, and the caller is reading what the wire sends.
@@ -141,7 +133,7 @@ class Wire {
   Utf8LineCodec charset_;
   CallerKeyFilter keys_;
   std::string translated_;  // THR bytes as UTF-8, before telnet escaping
-  Uart8250* uart_ = nullptr;
+  UartPortHandlers uart_;  // the UART plugged in: empty when none
   bool hungUp_ = false;  // carrier lost
   bool dead_ = false;    // transport gone: sent bytes are dropped
   bool released_ = false;
@@ -156,7 +148,7 @@ class Wire {
   // THR bytes not yet encoded: send_.data[0, send_.length) of transmit_. The short path stops
   // one byte short of full, so that the byte that fills it goes the way that flushes.
   char8_t transmit_[kWireTransmitCapacity];
-  WireSendEnd send_{transmit_, 0, kWireTransmitCapacity - 1};
+  PortSendEnd send_{transmit_, 0, kWireTransmitCapacity - 1};
   std::uint64_t taken_ = 0;  // THR bytes taken before those in send_
   std::string pending_;  // encoded bytes not yet accepted by the transport
   std::size_t pendingPos_ = 0;
