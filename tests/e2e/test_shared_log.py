@@ -144,6 +144,8 @@ class LockHeldByAnotherUser(unittest.TestCase):
                 else:
                     door.signal(signal.SIGSEGV)
                     self.assertEqual(door.wait_exit(timeout=10), -signal.SIGSEGV)
+                    self.assertIn("triwaves: crashed on signal %d\n" % signal.SIGSEGV,
+                                  door.stderr_text())  # the cause, beside the record
                     record = r"^Cyclescope ERROR 51 at line 0 on 12-23-2026 at 10:\d\d:\d\d$"
                 self.assertEqual(d.error_log()[0], "Earlier record")
                 self.assertRegex(d.error_log()[1], record)

@@ -173,10 +173,6 @@ void SetIntr(bool requesting) {
 
 Uart8250& ComUart(int comNumber) { return gUarts[static_cast<std::size_t>(comNumber - 1)]; }
 
-void LineProgress(bool forTheDoor) {
-  if (forTheDoor) NoteActivity();
-}
-
 // Inside a handler the machine loop is already on the stack: the line polls its wires directly.
 void Halt(double maxSeconds) {
   NoteGeneralAccess();

@@ -31,9 +31,6 @@ void DeliverInterrupts();
 void PublishShortEntries(const Uart8250& u);
 // The PIC's INTR output to the CPU: an unmasked request waits and none is in service.
 void SetIntr(bool requesting);
-// Something on a line changed. `forTheDoor`: bytes arrived or the carrier or a modem line changed, so the door's next empty keyboard read
-// must not sleep (output merely leaving the wire is not such news).
-void LineProgress(bool forTheDoor);
 // Puts UARTs, PIC, vectors and the interrupt flag back to power-on state.
 void ResetBus();
 

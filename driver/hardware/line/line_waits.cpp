@@ -1,6 +1,6 @@
 // The line's waits and its turn in the machine loop: the wires written out, their modem lines
 // read, the caller's held keys settled, before the machine sleeps; a status read that shows the
-// driver blocked sleeps until a wire can move.
+// driver blocked sleeps until a wire can move; what happened on a line is news for the machine.
 #include "driver/hardware/line/line_waits.h"
 
 #include <poll.h>
@@ -76,6 +76,10 @@ void PollLinesDirectly() {
     if (Wire* wire = ComWire(com)) count += wire->PollFds(fds + count, 2 * kComPorts - count);
   if (count > 0) poll(fds, static_cast<nfds_t>(count), static_cast<int>(kLineWaitSeconds * 1000));
   ServiceLinesNow();
+}
+
+void LineProgress(bool forTheDoor) {
+  if (forTheDoor) NoteActivity();
 }
 
 void HookLineIntoLoop() {

@@ -17,6 +17,10 @@ void LineStatusBlocked(int comNumber, BlockedStatus status, bool inHandler);
 // The CPU's HLT inside an interrupt handler: the machine loop is already on the stack, so the
 // wires are polled directly, briefly.
 void PollLinesDirectly();
+// Something on a line changed. `forTheDoor`: bytes arrived or the carrier or a modem line
+// changed, so the door's next empty keyboard read must not sleep (output merely leaving the wire
+// is not such news).
+void LineProgress(bool forTheDoor);
 // Registers the line's before-sleep and after-events hooks with the machine loop (once).
 void HookLineIntoLoop();
 // Power-on: no wait under way, the hooks to be registered again with the machine loop.

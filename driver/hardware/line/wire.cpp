@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "driver/hardware/devices/io_bus.h"
+#include "driver/hardware/line/line_waits.h"
 #include "driver/hardware/mainboard/pc_clock_control.h"
 #include "driver/hardware/pc_clock.h"
 #include "driver/hardware/mainboard/poll_loop.h"

@@ -1,7 +1,8 @@
-// A wire joins one UART to its transport, as the UART's port (devices/uart_port.h). Received bytes (telnet already taken out) wait in the
-// wire until the UART's RBR is free and RTS is high, so the virtual hardware never drops a byte;
-// bytes written to THR gather in the wire's transmit buffer and go out in large writes when it
-// fills and before the machine sleeps. Internal to driver/hardware.
+// A wire joins one UART to its transport, as the UART's port (devices/uart_port.h): the UART's
+// callbacks hear from it, and it knows nothing else of the UART. Received bytes (telnet already
+// taken out) wait in the wire until the UART's RBR is free and RTS is high, so the virtual
+// hardware never drops a byte; bytes written to THR gather in the wire's transmit buffer and go
+// out in large writes when it fills and before the machine sleeps. Internal to driver/hardware.
 #pragma once
 
 #include <poll.h>

@@ -139,11 +139,27 @@ void AppendFatalRecord(int code) {
   AppendRecordAt(gLogDirectory, gErrorLogName, line.text, line.size, ignored, LockWait::NotAtAll, busy);
 }
 
+// The cause beside the record, on a stderr that is a file or a pipe: the sysop's (a journal, a
+// log file), where a socket or a terminal may be the caller's line. (The system log is out of a
+// signal handler's reach.)
+void TellCauseSignalSafe(const char* cause, int number) {
+  struct stat st {};
+  if (fstat(STDERR_FILENO, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) return;
+  Line line;
+  line.Add("triwaves: ");
+  line.Add(cause);
+  if (number > 0) line.Add(number, 1);
+  line.Add("\n");
+  ssize_t ignored = write(STDERR_FILENO, line.text, line.size);
+  (void)ignored;
+}
+
 void OnCrash(int signal) {
   RestoreConsoleTtySignalSafe();
   RestoreLinesSignalSafe();  // a terminal used as the caller's line gets its modes back too
   RemoveConsoleSocketSignalSafe();
   AppendFatalRecord(kInternalError);
+  TellCauseSignalSafe("crashed on signal ", signal);
   raise(signal);  // the handler was reset to the default on entry: this ends the process
 }
 
@@ -221,14 +237,7 @@ void EndWithoutMemorySignalSafe() {
   RestoreLinesSignalSafe();
   RemoveConsoleSocketSignalSafe();
   AppendFatalRecord(kOutOfMemory);
-  // A file or a pipe on stderr is the sysop's (a journal, a log file); a socket or a terminal may
-  // be the caller's line.
-  struct stat st {};
-  if (fstat(STDERR_FILENO, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
-    static const char kTold[] = "triwaves: out of memory\n";
-    ssize_t ignored = write(STDERR_FILENO, kTold, sizeof kTold - 1);
-    (void)ignored;
-  }
+  TellCauseSignalSafe("out of memory", 0);
   _exit(0);
 }
 
