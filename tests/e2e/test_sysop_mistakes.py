@@ -3,6 +3,7 @@ start it: the door names the mistake once, with the path as given and the system
 stderr (headless), with its record of the kind alone in TRIWAVES.ERR, and neither creates nor loses a file in the door folder
 or the BBS's node folder."""
 
+import errno
 import os
 import socket
 import threading
@@ -195,8 +196,13 @@ class SystemLog(unittest.TestCase):
                          "needs root and no system logger on /dev/log to listen in its place")
     def test_causes_and_notices_reach_the_system_log_with_a_priority(self):
         listener = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
-        listener.bind("/dev/log")
         self.addCleanup(listener.close)
+        try:
+            listener.bind("/dev/log")
+        except OSError as e:
+            if e.errno != errno.EADDRINUSE:
+                raise
+            self.skipTest("another test run listens on /dev/log just now")
         self.addCleanup(os.remove, "/dev/log")
         # Read as it comes: a logger that stops reading holds up every sender (the doors of the
         # tests running beside this one too) once a few messages wait.
