@@ -65,9 +65,10 @@ int LinesIn(const std::string& text) {
 }
 
 // A socket handle always names a descriptor line ("fd:" and what the file wrote, short and
-// without control bytes): the line opens only a number, and refuses the rest by name.
+// without control bytes): the line opens only a number, and refuses the rest by name. DOOR32.SYS's
+// telnet without a socket (handle -1) is the caller on stdin/stdout.
 bool IsDescriptorHint(const std::string& hint) {
-  if (hint.empty()) return true;
+  if (hint.empty() || hint == "stdio") return true;
   if (hint.size() <= 3 || hint.size() > 3 + 16 || hint.compare(0, 3, "fd:") != 0) return false;
   for (char c : hint)
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) return false;
