@@ -15,6 +15,7 @@
 #include <cstring>
 #include <utility>
 
+#include "driver/sysop_socket.h"
 #include "driver/hardware/console_socket.h"
 #include "driver/hardware/console/console_socket_place.h"
 #include "driver/hardware/console/console_socket_protocol.h"
@@ -270,7 +271,10 @@ std::string Table(const std::vector<RunningDoor>& doors) {
   return text;
 }
 
+}  // namespace hw
+
 int ListRunningDoors() {
+  using namespace hw;
   const DoorSearch search = FindRunningDoors();
   for (const std::string& problem : search.problems) Say(problem);
   if (search.doors.empty()) {
@@ -287,5 +291,3 @@ int ListRunningDoors() {
   std::fputs(Table(search.doors).c_str(), stdout);
   return 0;
 }
-
-}  // namespace hw

@@ -158,7 +158,7 @@ void PowerOff(int status) {
     ConsoleShowCursor(true);
     RenderFinalFrame();
     DetachConsoleTty();
-    CloseConsoleSocket();
+    CloseSysopSocket();
     ReleaseLines();
   }
   if (gPower.end) gPower.end->End(status);
