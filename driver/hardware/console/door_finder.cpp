@@ -1,7 +1,6 @@
 // The running doors as the sysop's tools find them, and `--list`.
 #include "driver/hardware/console/door_finder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
@@ -56,20 +55,6 @@ bool ReadListLine(const std::string& line, RunningDoor& door) {
   door.caller = Utf8Name(rest.substr(0, tab));
   door.board = tab == std::string::npos ? "" : Utf8Name(rest.substr(tab + 1));
   return door.pid > 0;
-}
-
-std::vector<std::string> EntryNames(int folderFd) {
-  std::vector<std::string> names;
-  const int listing = dup(folderFd);
-  DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
-  if (!dir) {
-    if (listing >= 0) close(listing);
-    return names;
-  }
-  while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 struct Search {
@@ -128,7 +113,7 @@ void SearchFolder(Search& search, const std::string& folder, uid_t owner) {
   const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
   if (std::find(search.visited.begin(), search.visited.end(), id) == search.visited.end()) {
     search.visited.push_back(id);
-    for (const std::string& name : EntryNames(fd)) AskSocket(search, fd, folder, found, name);
+    for (const std::string& name : FolderEntryNames(fd)) AskSocket(search, fd, folder, found, name);
   }
   close(fd);
 }
