@@ -128,7 +128,7 @@ std::string PrintableName(std::string name) {
 
 const char* ConsoleState() {
   if (ConsoleTtyPluggedIn()) return kConsoleAttached;
-  return ConsoleTtyAttached() || KeyboardPresent() ? kConsoleOwn : kConsoleNone;
+  return ConsoleTtyAttached() || LocalKeyboardPresent() ? kConsoleOwn : kConsoleNone;
 }
 
 std::string ListLine() {
@@ -176,7 +176,7 @@ bool ToolGone(const Request& request) {
 
 void Attach(Request& request) {
   if (ToolGone(request)) return EndRequest(request);
-  if (ConsoleTtyAttached() || KeyboardPresent()) {
+  if (ConsoleTtyAttached() || LocalKeyboardPresent()) {
     SendAll(request.fd, kConsoleBusy);
     return EndRequest(request);
   }
