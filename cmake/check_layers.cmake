@@ -2,7 +2,9 @@
 #   biorhythm -> terminal -> driver -> driver/hardware (the virtual PC) ; common under all of them
 #   session wires them together; session/session_state.h (the one session record) and
 #   session/closing.h (the closing sequence, the one seam back up) are shared by all above the
-#   driver. Only driver/ includes driver/hardware/, and only its top headers.
+#   driver. Only driver/ includes driver/hardware/, and only its top headers. The services the
+#   virtual PC implements for the layers above are declared once, in the driver's headers the PC
+#   may include (pc_services).
 # Run as: cmake -DROOT=<source dir> -P check_layers.cmake ; a wrong-way include fails it.
 if(NOT ROOT)
   message(FATAL_ERROR "check_layers: ROOT not set")
@@ -11,19 +13,20 @@ endif()
 set(shared_session "session/session_state.h|session/closing.h")
 set(driver_top "driver/[a-z_0-9]+\\.h")
 set(hardware_top "driver/hardware/[a-z_0-9]+\\.h")
+set(pc_services "driver/(local_console|sysop_socket)\\.h")
 
 # folder of the including file -> what it may include (a regular expression on the path)
 set(rule_common "^common/")
 # hardware.h answers the driver's fast path from the bus's own records: the one header of a room
 # that a top header includes.
-set(rule_hardware_top "^(driver/hardware/[a-z_0-9]+\\.h|driver/hardware/devices/bus_short_path\\.h)$")
-set(rule_hardware_console "^(driver/hardware/[a-z_0-9]+\\.h|driver/hardware/(console|mainboard)/|common/)")
+set(rule_hardware_top "^(${pc_services}$|driver/hardware/[a-z_0-9]+\\.h|driver/hardware/devices/bus_short_path\\.h)$")
+set(rule_hardware_console "^(${pc_services}$|driver/hardware/[a-z_0-9]+\\.h|driver/hardware/(console|mainboard)/|common/)")
 # The devices reach the line only through the port a UART registers with (devices/uart_port.h)
 # and the line's waits the bus asks for.
-set(rule_hardware_devices "^(driver/hardware/[a-z_0-9]+\\.h|driver/hardware/(devices|mainboard)/|driver/hardware/line/line_waits\\.h$|common/)")
-set(rule_hardware_line "^(driver/hardware/[a-z_0-9]+\\.h|driver/hardware/(devices|line|mainboard)/|driver/hardware/console/cp437\\.h|common/)")
-set(rule_hardware_mainboard "^(driver/hardware/[a-z_0-9]+\\.h|driver/hardware/(console|devices|line|mainboard)/|common/)")
-set(rule_hardware_testing "^(driver/hardware/|common/)")
+set(rule_hardware_devices "^(${pc_services}$|driver/hardware/[a-z_0-9]+\\.h|driver/hardware/(devices|mainboard)/|driver/hardware/line/line_waits\\.h$|common/)")
+set(rule_hardware_line "^(${pc_services}$|driver/hardware/[a-z_0-9]+\\.h|driver/hardware/(devices|line|mainboard)/|driver/hardware/console/cp437\\.h|common/)")
+set(rule_hardware_mainboard "^(${pc_services}$|driver/hardware/[a-z_0-9]+\\.h|driver/hardware/(console|devices|line|mainboard)/|common/)")
+set(rule_hardware_testing "^(${pc_services}$|driver/hardware/|common/)")
 set(rule_driver "^(${driver_top}|${hardware_top}|common/)$")
 set(rule_session_state "^(common/|session/session_state\\.h)")
 set(rule_terminal "^(terminal/|${driver_top}$|common/|(${shared_session})$)")

@@ -20,7 +20,11 @@ set(changelog ${PROJECT_BINARY_DIR}/changelog.gz)
 triwaves_gzip(${PROJECT_SOURCE_DIR}/docs/triwaves.1 ${PROJECT_BINARY_DIR}/triwaves.1.gz)
 triwaves_gzip(${PROJECT_SOURCE_DIR}/docs/door-on-stdio.1 ${PROJECT_BINARY_DIR}/door-on-stdio.1.gz)
 triwaves_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${changelog})
-add_custom_target(triwaves_compressed_docs ALL DEPENDS ${man_pages} ${changelog})
+# The manual page's long form and the error codes, beside it where the manual page names them.
+set(guides ${PROJECT_BINARY_DIR}/sysop-guide.md.gz ${PROJECT_BINARY_DIR}/error-codes.md.gz)
+triwaves_gzip(${PROJECT_SOURCE_DIR}/docs/sysop-guide.md ${PROJECT_BINARY_DIR}/sysop-guide.md.gz)
+triwaves_gzip(${PROJECT_SOURCE_DIR}/docs/error-codes.md ${PROJECT_BINARY_DIR}/error-codes.md.gz)
+add_custom_target(triwaves_compressed_docs ALL DEPENDS ${man_pages} ${changelog} ${guides})
 
 install(TARGETS triwaves RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -28,7 +32,7 @@ install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # BBS in front), and the samples a sysop copies into the door directory.
 install(PROGRAMS examples/recipes/door-on-stdio DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES TRIWAVES.cfg TRIWAVES.INS DESTINATION ${CMAKE_INSTALL_DATADIR}/triwaves OPTIONAL)
-install(FILES packaging/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES packaging/copyright ${changelog} ${guides} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The recipes name the wrapper where the default install puts it; the installed copies name it
 # where this install put it, so a sysop can use them as they are.
 install(DIRECTORY examples/recipes/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/recipes

@@ -50,7 +50,7 @@ void CheckFrame(const std::string& out, hw::TtySize size) {
 }
 
 void CheckKeys() {
-  for (std::string key = hw::KeyboardPoll(); !key.empty(); key = hw::KeyboardPoll()) {
+  for (std::string key = LocalKeyPoll(); !key.empty(); key = LocalKeyPoll()) {
     Check(key.size() == 1 || (key.size() == 2 && key[0] == '\0'));
   }
 }
@@ -72,13 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       hw::testing::AdvanceClock(byte(0) / 1000.0);
       CheckKeys();
     } else if (op == 1) {
-      hw::ConsoleSetColour(byte(0) & 15, byte(0) >> 4);
-      hw::ConsoleWrite(chunk);
+      LocalSetColour(byte(0) & 15, byte(0) >> 4);
+      LocalPrint(chunk);
     } else if (op == 2) {
-      hw::ConsoleSetWindow(byte(0) % 30 - 2, byte(1) % 30 - 2);
-      hw::ConsoleLocate(byte(2) % 30 - 2, byte(3) % 90 - 5);
-      if (byte(4) & 1) hw::ConsoleClearWindow();
-      hw::ConsoleShowCursor(byte(5) & 1);
+      LocalSetWindow(byte(0) % 30 - 2, byte(1) % 30 - 2);
+      LocalLocate(byte(2) % 30 - 2, byte(3) % 90 - 5);
+      if (byte(4) & 1) LocalClearWindow();
+      LocalShowCursor(byte(5) & 1);
     } else {
       const hw::TtySize terminal{1 + byte(0) % 40, 1 + byte(1) % 100};
       hw::ScreenFrame frame;
@@ -89,12 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           frame.cells[hw::CellOffset(row, column) + 1] = hw::testing::ScreenAttribute(row, column);
         }
       }
-      frame.cursor = {hw::ConsoleRow(), hw::ConsoleColumn(), (byte(2) & 1) != 0};
+      frame.cursor = {LocalCursorRow(), LocalCursorColumn(), (byte(2) & 1) != 0};
       CheckFrame(hw::RenderFrame(byte(3) & 1 && shown ? &*shown : nullptr, frame, terminal), terminal);
       shown = frame;
     }
-    Check(hw::ConsoleRow() >= 1 && hw::ConsoleRow() <= hw::kScreenRows);
-    Check(hw::ConsoleColumn() >= 1 && hw::ConsoleColumn() <= hw::kScreenColumns);
+    Check(LocalCursorRow() >= 1 && LocalCursorRow() <= hw::kScreenRows);
+    Check(LocalCursorColumn() >= 1 && LocalCursorColumn() <= hw::kScreenColumns);
   }
   return 0;
 }

@@ -117,7 +117,7 @@ void StartSession(float& localOnly) {
     node = RloginLogon();
     Caller(PortRate) = Caller(ConnectBaud);
     args.rate = RateOf(Caller(PortRate));
-    OfferSysopReach(node);
+    OfferSysopSocketForCaller(node);
   } else {
     Session.StdioFromBbs = StdioHandedOverByProgram();
     ReadDropLines();
@@ -128,7 +128,7 @@ void StartSession(float& localOnly) {
       localOnly = 1;
       ShowConsoleOnStdio();  // the BBS's local user sits on stdin/stdout
     } else {
-      OfferSysopReach(node);  // a listen: door waiting for its caller is listed too
+      OfferSysopSocketForCaller(node);  // a listen: door waiting for its caller is listed too
       args = RemotePort();
     }
   }

@@ -34,7 +34,7 @@ std::string DropFileNode() {
   return node.empty() ? "1" : node;
 }
 
-void OfferSysopReach(const std::string& node) {
+void OfferSysopSocketForCaller(const std::string& node) {
   const std::string refused = OfferSysopSocket(node, SessionFacts);
   if (!refused.empty()) TellNotice(refused);
 }

@@ -8,4 +8,4 @@
 // drop file that names none. Call before the lines are converted.
 std::string DropFileNode();
 // Opens the door's socket when it has no console; a refusal is a notice in the log.
-void OfferSysopReach(const std::string& node);
+void OfferSysopSocketForCaller(const std::string& node);

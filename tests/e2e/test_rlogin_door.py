@@ -15,6 +15,7 @@ import tempfile
 import time
 import unittest
 
+from door_launch import REGISTER_TMPDIR
 from harness import BINARY, DEFAULT_TIMEOUT, Caller, Door, DoorDir, free_port
 from test_recipes import door_states
 
@@ -38,7 +39,9 @@ class ActivatedDoors:
         self.port = free_port()
         self.door_dir = door_dir
         argv = [ACTIVATE, "--accept", "--inetd", "-l", "127.0.0.1:%d" % self.port,
-                "-E", "TRIWAVES_CLOCK=" + clock]
+                "-E", "TRIWAVES_CLOCK=" + clock,
+                # this run's own register, so that no other door on the machine is listed
+                "-E", "TRIWAVES_TMPDIR=" + REGISTER_TMPDIR]
         for setting in extra_env:
             argv += ["-E", setting]
         # The doors' stderr (what they tell the sysop beside the log), all in one file.
@@ -255,7 +258,8 @@ class Activated(unittest.TestCase):
     def listed(self, d):
         """--list run by the sysop in the door directory: (node, pid, caller column) a door."""
         out = subprocess.run([BINARY, "--list"], cwd=d.path, capture_output=True, text=True,
-                             env={"PATH": os.environ.get("PATH", "/usr/bin:/bin")},
+                             env={"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+                                  "TRIWAVES_TMPDIR": REGISTER_TMPDIR},
                              timeout=DEFAULT_TIMEOUT).stdout
         rows = []
         here = "Doors of user %s in %s:" % (pwd.getpwuid(os.geteuid()).pw_name,
@@ -328,7 +332,7 @@ class Activated(unittest.TestCase):
         if pid == 0:
             os.chdir(d.path)
             os.execve(BINARY, [BINARY, "--attach", str(node)],
-                      {"PATH": "/usr/bin:/bin", "TERM": "xterm"})
+                      {"PATH": "/usr/bin:/bin", "TERM": "xterm", "TRIWAVES_TMPDIR": REGISTER_TMPDIR})
         self.addCleanup(os.close, fd)
         screen = Screen("attached", 80, 25, "utf-8")
         deadline = time.monotonic() + DEFAULT_TIMEOUT

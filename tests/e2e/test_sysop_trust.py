@@ -120,8 +120,11 @@ while True:
 
 class FakeDoor:
     def __init__(self, test, uid, folder, name="node1.PID.sock"):
+        # Without a preloaded clock (faketime's, when the suite runs as on another day): its
+        # shared memory is root's, and the planted door needs no time of its own.
+        env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "FAKETIME_SHARED")}
         self.proc = subprocess.Popen(as_uid(uid) + ["/usr/bin/python3", "-c", FAKE_DOOR, folder, name],
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=env)
         test.addCleanup(self.close)
         words = self.line().split()
         test.assertEqual(words[0], "ready", words)

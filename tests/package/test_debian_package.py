@@ -87,6 +87,8 @@ class WhatThePackageHolds(unittest.TestCase):
                     ("/usr/share/man/man1/door-on-stdio.1.gz", "-rw-r--r--"),
                     ("/usr/share/doc/triwaves/copyright", "-rw-r--r--"),
                     ("/usr/share/doc/triwaves/changelog.gz", "-rw-r--r--"),
+                    ("/usr/share/doc/triwaves/sysop-guide.md.gz", "-rw-r--r--"),
+                    ("/usr/share/doc/triwaves/error-codes.md.gz", "-rw-r--r--"),
                     ("/usr/share/triwaves/TRIWAVES.cfg", "-rw-r--r--"),
                     ("/usr/share/triwaves/TRIWAVES.INS", "-rw-r--r--")]
         for folder, _, files in os.walk(RECIPES):

@@ -12,7 +12,7 @@ std::string Ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan
 
 std::vector<std::string> Drain() {
   std::vector<std::string> keys;
-  for (std::string k = hw::KeyboardPoll(); !k.empty(); k = hw::KeyboardPoll()) keys.push_back(k);
+  for (std::string k = LocalKeyPoll(); !k.empty(); k = LocalKeyPoll()) keys.push_back(k);
   return keys;
 }
 
@@ -75,14 +75,14 @@ TEST_F(ConsoleKeyboard, TtyBytesBecomePcKeys) {
 
 TEST_F(ConsoleKeyboard, LoneEscapeIsAKeyOnceItsWaitIsOver) {
   hw::testing::TypeOnConsole("\x1b");
-  EXPECT_EQ(hw::KeyboardPoll(), "");
+  EXPECT_EQ(LocalKeyPoll(), "");
   hw::testing::AdvanceClock(0.5);
-  EXPECT_EQ(hw::KeyboardPoll(), "\x1b");
+  EXPECT_EQ(LocalKeyPoll(), "\x1b");
 }
 
 TEST_F(ConsoleKeyboard, EscapeThenBracketTypedByHandAreTwoKeys) {
   hw::testing::TypeOnConsole("\x1b[");
-  EXPECT_EQ(hw::KeyboardPoll(), "");
+  EXPECT_EQ(LocalKeyPoll(), "");
   hw::testing::AdvanceClock(0.5);
   EXPECT_EQ(Drain(), (std::vector<std::string>{"\x1b", "["}));
 }
@@ -90,14 +90,14 @@ TEST_F(ConsoleKeyboard, EscapeThenBracketTypedByHandAreTwoKeys) {
 TEST_F(ConsoleKeyboard, IdleReadSettlesALoneEscape) {
   hw::testing::TypeOnConsole("\x1b");
   std::string key;
-  for (int i = 0; i < 5 && key.empty(); ++i) key = hw::KeyboardRead();
+  for (int i = 0; i < 5 && key.empty(); ++i) key = LocalKeyRead();
   EXPECT_EQ(key, "\x1b");
 }
 
 TEST_F(ConsoleKeyboard, BrokenSequenceAfterItsWaitLeaksNothing) {
   hw::testing::TypeOnConsole("\x1b[1;5");
   hw::testing::AdvanceClock(0.5);
-  EXPECT_EQ(hw::KeyboardPoll(), "");
+  EXPECT_EQ(LocalKeyPoll(), "");
   hw::testing::TypeOnConsole("A");
   EXPECT_EQ(Drain(), std::vector<std::string>{"A"});
 }
@@ -111,36 +111,36 @@ TEST_F(ConsoleKeyboard, EveryByteGivesWellFormedKeys) {
 }
 
 TEST_F(ConsoleKeyboard, ArmedKeysAreTrappedAndCounted) {
-  hw::KeyboardTrap(0x44, true);
+  ArmHotKey(0x44, true);
   hw::testing::TypeOnConsole("a\x1b[21~b\x1b[21;5~");  // Ctrl-F10 is another key
   hw::testing::PressKey(Ext(0x44));
   hw::testing::PressKey(Ext(0x41));  // F7 not armed: an ordinary key
   EXPECT_EQ(Drain(), (std::vector<std::string>{"a", "b", Ext(0x67), Ext(0x41)}));
-  EXPECT_TRUE(hw::TakeTrappedKey(0x44));
-  EXPECT_TRUE(hw::TakeTrappedKey(0x44));
-  EXPECT_FALSE(hw::TakeTrappedKey(0x44));
-  hw::KeyboardTrap(0x44, false);
+  EXPECT_TRUE(TakeHotKey(0x44));
+  EXPECT_TRUE(TakeHotKey(0x44));
+  EXPECT_FALSE(TakeHotKey(0x44));
+  ArmHotKey(0x44, false);
   hw::testing::PressKey(Ext(0x44));
-  EXPECT_EQ(hw::KeyboardPoll(), Ext(0x44));
+  EXPECT_EQ(LocalKeyPoll(), Ext(0x44));
 }
 
 TEST_F(ConsoleKeyboard, ReadReturnsOnceAfterActivityThenSleeps) {
   hw::testing::PressKey("k");
-  EXPECT_EQ(hw::KeyboardRead(), "k");
+  EXPECT_EQ(LocalKeyRead(), "k");
   const double before = hw::MonotonicSeconds();
-  EXPECT_EQ(hw::KeyboardRead(), "");  // the key was activity: no sleep yet
+  EXPECT_EQ(LocalKeyRead(), "");  // the key was activity: no sleep yet
   EXPECT_EQ(hw::MonotonicSeconds(), before);
   hw::KeyReadDeadline(before + 7.5);  // a watchdog's next deadline
-  EXPECT_EQ(hw::KeyboardRead(), "");  // nothing since: this one sleeps until the deadline
+  EXPECT_EQ(LocalKeyRead(), "");  // nothing since: this one sleeps until the deadline
   EXPECT_DOUBLE_EQ(hw::MonotonicSeconds(), before + 7.5);
-  EXPECT_EQ(hw::KeyboardRead(), "");  // no deadline: a minute at most
+  EXPECT_EQ(LocalKeyRead(), "");  // no deadline: a minute at most
   EXPECT_DOUBLE_EQ(hw::MonotonicSeconds(), before + 7.5 + 60);
 }
 
 TEST_F(ConsoleKeyboard, DetachedConsoleHasNoKeyboard) {
-  EXPECT_TRUE(hw::KeyboardPresent());
+  EXPECT_TRUE(LocalKeyboardPresent());
   hw::testing::DetachConsole();
-  EXPECT_FALSE(hw::KeyboardPresent());
+  EXPECT_FALSE(LocalKeyboardPresent());
 }
 
 }  // namespace

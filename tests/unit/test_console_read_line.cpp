@@ -15,30 +15,30 @@ class ConsoleReadLine : public ::testing::Test {
 };
 
 TEST_F(ConsoleReadLine, EchoesEditsAndEndsAtEnter) {
-  hw::ConsoleWrite("Name: ");
+  LocalPrint("Name: ");
   hw::testing::TypeOnConsole("jo\x7fhn \x1b[A\x01\r");
   std::string line;
-  ASSERT_TRUE(hw::ConsoleReadLine(line));
+  ASSERT_TRUE(LocalReadLine(line));
   EXPECT_EQ(line, "jhn ");
   EXPECT_EQ(hw::testing::ScreenRowText(1).substr(0, 12), "Name: jhn   ");
-  EXPECT_EQ(hw::ConsoleRow(), 2);
-  EXPECT_EQ(hw::ConsoleColumn(), 1);
+  EXPECT_EQ(LocalCursorRow(), 2);
+  EXPECT_EQ(LocalCursorColumn(), 1);
 }
 
 TEST_F(ConsoleReadLine, BackspaceOnEmptyLineDoesNothing) {
-  hw::ConsoleWrite(">");
+  LocalPrint(">");
   hw::testing::TypeOnConsole("\x08\x08" "a\r");
   std::string line;
-  ASSERT_TRUE(hw::ConsoleReadLine(line));
+  ASSERT_TRUE(LocalReadLine(line));
   EXPECT_EQ(line, "a");
   EXPECT_EQ(hw::testing::ScreenRowText(1).substr(0, 3), ">a ");
 }
 
 TEST_F(ConsoleReadLine, BackspaceCrossesAWrappedLine) {
-  hw::ConsoleLocate(1, 79);
+  LocalLocate(1, 79);
   hw::testing::TypeOnConsole("abc\x7f\x7f\x7fz\r");
   std::string line;
-  ASSERT_TRUE(hw::ConsoleReadLine(line));
+  ASSERT_TRUE(LocalReadLine(line));
   EXPECT_EQ(line, "z");
   EXPECT_EQ(hw::testing::ScreenRowText(1).substr(78), "z ");
   EXPECT_EQ(hw::testing::ScreenRowText(2).substr(0, 2), "  ");
@@ -47,9 +47,9 @@ TEST_F(ConsoleReadLine, BackspaceCrossesAWrappedLine) {
 TEST_F(ConsoleReadLine, FailsWithoutKeyboardOrWhenKeysRunOut) {
   std::string line = "old";
   hw::testing::TypeOnConsole("abc");
-  EXPECT_FALSE(hw::ConsoleReadLine(line));
+  EXPECT_FALSE(LocalReadLine(line));
   hw::testing::DetachConsole();
-  EXPECT_FALSE(hw::ConsoleReadLine(line));
+  EXPECT_FALSE(LocalReadLine(line));
 }
 
 // With a prompt's limits the sysop's F10 or Ctrl-C ends the read, and so does the deadline;
@@ -58,14 +58,14 @@ TEST_F(ConsoleReadLine, APromptsLimitsEndTheRead) {
   const struct {
     std::string typed;
     double deadline;
-    hw::LineReadEnd end;
+    LocalLineEnd end;
     std::string line;
   } cases[] = {
-      {"ab\r", 1e9, hw::LineReadEnd::Entered, "ab"},
-      {"ab\x1b[21~", 1e9, hw::LineReadEnd::StopKey, "ab"},
-      {"ab\x03", 1e9, hw::LineReadEnd::StopKey, "ab"},
-      {"ab\x1b[21~\x03" "c\r", 0, hw::LineReadEnd::Entered, "abc"},
-      {"", 1e-9, hw::LineReadEnd::Deadline, ""},
+      {"ab\r", 1e9, LocalLineEnd::Entered, "ab"},
+      {"ab\x1b[21~", 1e9, LocalLineEnd::StopKey, "ab"},
+      {"ab\x03", 1e9, LocalLineEnd::StopKey, "ab"},
+      {"ab\x1b[21~\x03" "c\r", 0, LocalLineEnd::Entered, "abc"},
+      {"", 1e-9, LocalLineEnd::TimedOut, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "driver/sysop_socket.h"
 #include "driver/hardware/console_socket.h"
 #include "driver/hardware/mainboard/poll_loop.h"
 #include "driver/hardware/testing/testing.h"
@@ -38,7 +39,7 @@ extern "C" int listen(int fd, int backlog) noexcept {
 
 namespace {
 
-hw::DoorFacts Facts() { return {"John Smith", 42, ""}; }
+DoorFacts Facts() { return {"John Smith", 42, ""}; }
 
 class ConsoleSocket : public ::testing::Test {
  protected:
@@ -51,7 +52,7 @@ class ConsoleSocket : public ::testing::Test {
   }
   void TearDown() override {
     gBeforeListen = nullptr;
-    hw::CloseConsoleSocket();
+    hw::CloseSysopSocket();
     hw::testing::ResetMachine();
     unsetenv("XDG_RUNTIME_DIR");
     unsetenv("TRIWAVES_TMPDIR");
@@ -66,7 +67,7 @@ class ConsoleSocket : public ::testing::Test {
     if (tool == 0) {
       dup2(out[1], STDOUT_FILENO);
       dup2(out[1], STDERR_FILENO);
-      const int status = hw::ListRunningDoors();
+      const int status = ListRunningDoors();
       std::fflush(nullptr);
       _exit(status);  // not exit(): the door's own handlers at exit would remove its socket
     }
@@ -92,7 +93,7 @@ class ConsoleSocket : public ::testing::Test {
 };
 
 TEST_F(ConsoleSocket, AHeadlessDoorIsOnTheListUnderItsNodeUntilItEnds) {
-  ASSERT_EQ(hw::OpenConsoleSocket("3", Facts), "");
+  ASSERT_EQ(OfferSysopSocket("3", Facts), "");
   const std::string path = SocketPath("3", getpid());
   EXPECT_EQ(ModeOf(folder_), S_IFDIR | 0700);
   EXPECT_EQ(ModeOf(path), S_IFSOCK | 0600);
@@ -101,7 +102,7 @@ TEST_F(ConsoleSocket, AHeadlessDoorIsOnTheListUnderItsNodeUntilItEnds) {
   EXPECT_NE(list.find("3     " + std::to_string(getpid())), std::string::npos) << list;
   EXPECT_NE(list.find("42m"), std::string::npos) << list;
   EXPECT_NE(list.find("headless  John Smith"), std::string::npos) << list;
-  hw::CloseConsoleSocket();
+  hw::CloseSysopSocket();
   EXPECT_EQ(ModeOf(path), 0u) << "the socket outlived its door";
   EXPECT_NE(SysopList().find("No door is running."), std::string::npos);
 }
@@ -119,7 +120,7 @@ TEST_F(ConsoleSocket, AKilledDoorsSocketIsRemovedByTheNextDoor) {
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", stale.c_str());
   ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   close(fd);
-  ASSERT_EQ(hw::OpenConsoleSocket("2", Facts), "");
+  ASSERT_EQ(OfferSysopSocket("2", Facts), "");
   EXPECT_EQ(ModeOf(stale), 0u);
   EXPECT_EQ(ModeOf(SocketPath("2", getpid())), S_IFSOCK | 0600);
 }
@@ -129,7 +130,7 @@ TEST_F(ConsoleSocket, AKilledDoorsSocketIsRemovedByTheNextDoor) {
 TEST_F(ConsoleSocket, AListDuringTheDoorsStartLeavesItsSocket) {
   std::string listedMeanwhile = "never run";
   gBeforeListen = [&] { listedMeanwhile = SysopList(false); };
-  ASSERT_EQ(hw::OpenConsoleSocket("4", Facts), "");
+  ASSERT_EQ(OfferSysopSocket("4", Facts), "");
   EXPECT_NE(listedMeanwhile.find("No door is running."), std::string::npos) << listedMeanwhile;
   EXPECT_EQ(ModeOf(SocketPath("4", getpid())), S_IFSOCK | 0600) << "a live door's socket removed";
   const std::string list = SysopList();

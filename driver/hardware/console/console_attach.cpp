@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/sysop_socket.h"
 #include "driver/hardware/console_socket.h"
 #include "driver/hardware/console/console_socket_place.h"
 #include "driver/hardware/console/console_socket_protocol.h"
@@ -295,7 +296,10 @@ int Attach(const RunningDoor& door) {
 
 }  // namespace
 
+}  // namespace hw
+
 int AttachTtyToDoor(const std::string& which) {
+  using namespace hw;
   const DoorSearch search = FindRunningDoors();
   const std::vector<RunningDoor>& all = search.doors;
   const bool number = !which.empty() && which.find_first_not_of("0123456789") == std::string::npos;
@@ -323,5 +327,3 @@ int AttachTtyToDoor(const std::string& which) {
   std::fputs(Table(chosen).c_str(), stderr);
   return kUsageErrorStatus;
 }
-
-}  // namespace hw

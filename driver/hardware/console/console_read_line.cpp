@@ -20,34 +20,37 @@ bool IsStopKey(const std::string& key) { return key == "\x03" || key == std::str
 
 }  // namespace
 
-bool ConsoleReadLine(std::string& line) { return ConsoleReadLineUntil(line, 0) == LineReadEnd::Entered; }
-
 // Also gives up when the door is asked to end (SIGTERM, SIGINT): the logon then finds no
 // keyboard and the door closes through its normal path instead of waiting for a name.
-LineReadEnd ConsoleReadLineUntil(std::string& line, double deadline) {
+LocalLineEnd ConsoleReadLineUntil(std::string& line, double deadline) {
   line.clear();
   for (;;) {
-    if (TerminationRequested() || KeyboardExhausted()) return LineReadEnd::NoKeyboard;
-    if (deadline > 0 && MonotonicSeconds() >= deadline) return LineReadEnd::Deadline;
+    if (TerminationRequested() || KeyboardExhausted()) return LocalLineEnd::NoKeyboard;
+    if (deadline > 0 && MonotonicSeconds() >= deadline) return LocalLineEnd::TimedOut;
     if (deadline > 0) KeyReadDeadline(deadline);
-    std::string key = KeyboardRead();
+    std::string key = LocalKeyRead();
     if (key.empty()) {
-      if (KeyboardExhausted() || TestKeyboardEmpty()) return LineReadEnd::NoKeyboard;
+      if (KeyboardExhausted() || TestKeyboardEmpty()) return LocalLineEnd::NoKeyboard;
     } else if (deadline > 0 && IsStopKey(key)) {
-      return LineReadEnd::StopKey;
+      return LocalLineEnd::StopKey;
     } else if (key == "\r") {
-      ConsoleNewLine();
-      return LineReadEnd::Entered;
+      LocalNewLine();
+      return LocalLineEnd::Entered;
     } else if (key == "\x08") {
       if (!line.empty()) {
         line.pop_back();
-        TeletypeEraseBack();
+        LocalEraseBack();
       }
     } else if (Printable(key) && line.size() < kLongestLine) {
       line += key;
-      ConsoleWrite(key);
+      LocalPrint(key);
     }
   }
 }
 
 }  // namespace hw
+
+// The services driver/local_console.h declares, on the room's own state above.
+using namespace hw;
+
+bool LocalReadLine(std::string& line) { return ConsoleReadLineUntil(line, 0) == LocalLineEnd::Entered; }

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "driver/sysop_socket.h"
 #include "driver/hardware/console.h"
 #include "driver/hardware/console_socket.h"
 #include "driver/hardware/console/console_socket_place.h"
@@ -127,7 +128,7 @@ std::string PrintableName(std::string name) {
 
 const char* ConsoleState() {
   if (ConsoleTtyPluggedIn()) return kConsoleAttached;
-  return ConsoleTtyAttached() || KeyboardPresent() ? kConsoleOwn : kConsoleNone;
+  return ConsoleTtyAttached() || LocalKeyboardPresent() ? kConsoleOwn : kConsoleNone;
 }
 
 std::string ListLine() {
@@ -175,7 +176,7 @@ bool ToolGone(const Request& request) {
 
 void Attach(Request& request) {
   if (ToolGone(request)) return EndRequest(request);
-  if (ConsoleTtyAttached() || KeyboardPresent()) {
+  if (ConsoleTtyAttached() || LocalKeyboardPresent()) {
     SendAll(request.fd, kConsoleBusy);
     return EndRequest(request);
   }
@@ -340,17 +341,9 @@ void RemoveAtExit() { RemoveSocketFile(); }
 
 }  // namespace
 
-std::string OpenConsoleSocket(const std::string& node, DoorFactsReader facts) {
-  gSocket.offered = true;
-  gSocket.node = SafeNode(node);
-  gSocket.facts = facts;
-  gSocket.openedAt = MonotonicSeconds();
-  return OfferConsoleSocketWhenHeadless();
-}
-
 // Every door of a caller listens, whatever its console, so that --list tells of all of them; a
 // door with a console of its own turns an attach away.
-std::string OfferConsoleSocketWhenHeadless() {
+std::string OfferSysopSocketWhenHeadless() {
   if (!gSocket.offered || gSocket.listenFd >= 0) return "";
   const std::string folder = DoorSocketFolder();
   gSocket.folder = folder;
@@ -383,7 +376,7 @@ std::string OfferConsoleSocketWhenHeadless() {
   return "";
 }
 
-void CloseConsoleSocket() {
+void CloseSysopSocket() {
   EndConsoleConnection(kDoorEnded);
   for (Request& request : gSocket.requests) EndRequest(request);
   if (gSocket.listenId) RemovePollSource(gSocket.listenId);
@@ -399,6 +392,14 @@ void CloseConsoleSocket() {
   gSocket = ConsoleSocket{};
 }
 
-void RemoveConsoleSocketSignalSafe() { RemoveSocketFile(); }
+void RemoveSysopSocketSignalSafe() { RemoveSocketFile(); }
 
 }  // namespace hw
+
+std::string OfferSysopSocket(const std::string& node, DoorFactsReader facts) {
+  hw::gSocket.offered = true;
+  hw::gSocket.node = hw::SafeNode(node);
+  hw::gSocket.facts = facts;
+  hw::gSocket.openedAt = hw::MonotonicSeconds();
+  return hw::OfferSysopSocketWhenHeadless();
+}

@@ -1,6 +1,7 @@
 // The socket folder and the socket names of the running doors.
 #include "driver/hardware/console/console_socket_place.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -9,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +138,20 @@ bool ProcessGone(pid_t pid) {
   text[n] = '\0';
   const char* end = std::strrchr(text, ')');  // the command's name may hold anything
   return end && end[1] == ' ' && end[2] == 'Z';
+}
+
+std::vector<std::string> FolderEntryNames(int folderFd) {
+  std::vector<std::string> names;
+  const int listing = dup(folderFd);
+  DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+  if (!dir) {
+    if (listing >= 0) close(listing);
+    return names;
+  }
+  while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 bool EntryIsSocket(int folderFd, const std::string& name, uid_t owner) {

@@ -35,6 +35,8 @@ std::string SafeNode(const std::string& node);
 // The process has ended (or is a zombie nobody has waited for yet).
 bool ProcessGone(pid_t pid);
 
+// The names of the opened folder's entries, sorted, read through a descriptor of its own.
+std::vector<std::string> FolderEntryNames(int folderFd);
 // `name` in the opened folder is a socket itself (not a link to one, not a file) of `owner`.
 bool EntryIsSocket(int folderFd, const std::string& name, uid_t owner);
 // A connected stream socket (non-blocking) to `name` in the opened folder, reached through the

@@ -164,7 +164,7 @@ void ConsoleTtyGone() {
   if (gTty.inputFd < 0) return;
   gConsoleHungUpAt = SteadySeconds();
   DetachConsoleTty();
-  OfferConsoleSocketWhenHeadless();  // the sysop can attach again from another terminal
+  OfferSysopSocketWhenHeadless();  // the sysop can attach again from another terminal
 }
 
 bool ConsoleTtyWentAwayWithin(double seconds) {

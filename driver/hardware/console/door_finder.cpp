@@ -1,7 +1,6 @@
 // The running doors as the sysop's tools find them, and `--list`.
 #include "driver/hardware/console/door_finder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
@@ -15,6 +14,7 @@
 #include <cstring>
 #include <utility>
 
+#include "driver/sysop_socket.h"
 #include "driver/hardware/console_socket.h"
 #include "driver/hardware/console/console_socket_place.h"
 #include "driver/hardware/console/console_socket_protocol.h"
@@ -55,20 +55,6 @@ bool ReadListLine(const std::string& line, RunningDoor& door) {
   door.caller = Utf8Name(rest.substr(0, tab));
   door.board = tab == std::string::npos ? "" : Utf8Name(rest.substr(tab + 1));
   return door.pid > 0;
-}
-
-std::vector<std::string> EntryNames(int folderFd) {
-  std::vector<std::string> names;
-  const int listing = dup(folderFd);
-  DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
-  if (!dir) {
-    if (listing >= 0) close(listing);
-    return names;
-  }
-  while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 struct Search {
@@ -127,7 +113,7 @@ void SearchFolder(Search& search, const std::string& folder, uid_t owner) {
   const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
   if (std::find(search.visited.begin(), search.visited.end(), id) == search.visited.end()) {
     search.visited.push_back(id);
-    for (const std::string& name : EntryNames(fd)) AskSocket(search, fd, folder, found, name);
+    for (const std::string& name : FolderEntryNames(fd)) AskSocket(search, fd, folder, found, name);
   }
   close(fd);
 }
@@ -270,7 +256,10 @@ std::string Table(const std::vector<RunningDoor>& doors) {
   return text;
 }
 
+}  // namespace hw
+
 int ListRunningDoors() {
+  using namespace hw;
   const DoorSearch search = FindRunningDoors();
   for (const std::string& problem : search.problems) Say(problem);
   if (search.doors.empty()) {
@@ -287,5 +276,3 @@ int ListRunningDoors() {
   std::fputs(Table(search.doors).c_str(), stdout);
   return 0;
 }
-
-}  // namespace hw

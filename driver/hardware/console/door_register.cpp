@@ -23,20 +23,6 @@ std::string TemporaryFolder() {
   return folder && folder[0] == '/' ? folder : "/tmp";
 }
 
-// The names of a folder's entries, read through a descriptor of its own.
-std::vector<std::string> EntryNames(int folderFd) {
-  std::vector<std::string> names;
-  const int listing = dup(folderFd);
-  DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
-  if (!dir) {
-    if (listing >= 0) close(listing);
-    return names;
-  }
-  while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
-  closedir(dir);
-  return names;
-}
-
 bool EntryIsLink(int folderFd, const std::string& name) {
   struct stat st {};
   return fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
@@ -86,7 +72,7 @@ bool EnterInRegister(int registerFd, const std::string& socketName, const std::s
 
 std::vector<std::string> RegisteredFolders(int registerFd) {
   std::vector<std::string> folders;
-  for (const std::string& name : EntryNames(registerFd)) {
+  for (const std::string& name : FolderEntryNames(registerFd)) {
     std::string node;
     pid_t pid = 0;
     if (!ReadSocketFileName(name, node, pid) || !EntryIsLink(registerFd, name)) continue;

@@ -110,46 +110,9 @@ void KeyboardBeforeSleep() {
 
 void KeyboardAfterWake() { SettleLoneEscape(); }
 
-std::string KeyboardPoll() {
-  if (gKeyboard.queue.empty()) {
-    PollDevicesNow();
-    SettleLoneEscape();
-  }
-  return TakeQueued();
-}
-
-std::string KeyboardRead() {
-  std::string key = KeyboardPoll();
-  if (!key.empty() || TakeActivity()) return key;
-  MachineSleepUntilDeadline(kIdleWake);
-  return TakeQueued();
-}
-
-void KeyboardTrap(std::uint8_t scanCode, bool armed) { gKeyboard.armed[scanCode] = armed; }
-
-// The door asks for its hot keys at every print, also in output that never waits; the
-// tty is read at a bounded rate then, so a hot key lands within a few milliseconds.
-bool TakeTrappedKey(std::uint8_t scanCode) {
-  if (gKeyboard.trapped[scanCode] == 0) PollDevicesSoon();
-  if (gKeyboard.trapped[scanCode] == 0) return false;
-  --gKeyboard.trapped[scanCode];
-  return true;
-}
-
-bool TrappedKeyPending(std::uint8_t scanCode) { return gKeyboard.trapped[scanCode] > 0; }
-
-bool KeyboardPresent() {
-  switch (gKeyboard.source) {
-    case KeyboardSource::TestKeys: return true;
-    case KeyboardSource::Tty: return !gKeyboard.endOfInput;
-    case KeyboardSource::None: return false;
-  }
-  return false;
-}
-
 // Keys already queued stay readable after the tty is gone; only then does the keyboard
 // count as ended for a line read.
-bool KeyboardExhausted() { return gKeyboard.queue.empty() && !KeyboardPresent(); }
+bool KeyboardExhausted() { return gKeyboard.queue.empty() && !LocalKeyboardPresent(); }
 
 bool TestKeyboardEmpty() { return gKeyboard.source == KeyboardSource::TestKeys && gKeyboard.queue.empty(); }
 
@@ -161,3 +124,43 @@ void IdleSeconds(double seconds) {
 }
 
 }  // namespace hw
+
+// The services driver/local_console.h declares, on the room's own state above.
+using namespace hw;
+
+std::string LocalKeyPoll() {
+  if (gKeyboard.queue.empty()) {
+    PollDevicesNow();
+    SettleLoneEscape();
+  }
+  return TakeQueued();
+}
+
+std::string LocalKeyRead() {
+  std::string key = LocalKeyPoll();
+  if (!key.empty() || TakeActivity()) return key;
+  MachineSleepUntilDeadline(kIdleWake);
+  return TakeQueued();
+}
+
+void ArmHotKey(std::uint8_t scanCode, bool armed) { gKeyboard.armed[scanCode] = armed; }
+
+// The door asks for its hot keys at every print, also in output that never waits; the
+// tty is read at a bounded rate then, so a hot key lands within a few milliseconds.
+bool TakeHotKey(std::uint8_t scanCode) {
+  if (gKeyboard.trapped[scanCode] == 0) PollDevicesSoon();
+  if (gKeyboard.trapped[scanCode] == 0) return false;
+  --gKeyboard.trapped[scanCode];
+  return true;
+}
+
+bool HotKeyPending(std::uint8_t scanCode) { return gKeyboard.trapped[scanCode] > 0; }
+
+bool LocalKeyboardPresent() {
+  switch (gKeyboard.source) {
+    case KeyboardSource::TestKeys: return true;
+    case KeyboardSource::Tty: return !gKeyboard.endOfInput;
+    case KeyboardSource::None: return false;
+  }
+  return false;
+}

@@ -29,9 +29,6 @@ ScreenCells CopyOfPage();
 void BlankVideoMemory();         // power-on: every cell a blank in light grey on black
 
 CursorState TeletypeCursor();
-// Erases the cell before the cursor and moves onto it, back over a wrap to the row above
-// inside the window: the line editor's backspace.
-void TeletypeEraseBack();
 void ResetTeletype();
 
 }  // namespace hw

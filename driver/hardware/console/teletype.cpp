@@ -53,7 +53,12 @@ void CarriageReturnLineFeed() {
 CursorState TeletypeCursor() { return gTty.cursor; }
 void ResetTeletype() { gTty = Teletype{}; }
 
-void TeletypeEraseBack() {
+}  // namespace hw
+
+// The services driver/local_console.h declares, on the room's own state above.
+using namespace hw;
+
+void LocalEraseBack() {
   if (gTty.wrapPending) {
     gTty.wrapPending = false;
   } else if (gTty.cursor.column > 1) {
@@ -72,14 +77,14 @@ void TeletypeEraseBack() {
 
 // A background above 7 sets bit 7 of the attribute, which the console shows as a bright
 // background (a VGA with blinking switched off).
-void ConsoleSetColour(int foreground, int background) {
+void LocalSetColour(int foreground, int background) {
   gTty.attribute = static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) |
                                              ((background & 0x08) ? 0x80 : 0));
 }
 
 // Glyphs go on in runs along the cursor's row, the column held in a local: the page's bytes
 // may alias anything, so the teletype's fields would be read again after every cell.
-void ConsoleWrite(const std::string& bytes) {
+void LocalPrint(const std::string& bytes) {
   std::uint8_t* const page = DisplayedPage();
   const std::uint8_t attribute = gTty.attribute;
   const char* at = bytes.data();
@@ -108,39 +113,39 @@ void ConsoleWrite(const std::string& bytes) {
   RenderSoon();
 }
 
-void ConsoleNewLine() {
+void LocalNewLine() {
   CarriageReturnLineFeed();
   RenderSoon();
 }
 
 // A window that no longer holds the cursor sends it to the window's top left; a cursor inside
 // stays where it is.
-void ConsoleSetWindow(int topRow, int bottomRow) {
+void LocalSetWindow(int topRow, int bottomRow) {
   topRow = std::clamp(topRow, 1, kScreenRows);
   bottomRow = std::clamp(bottomRow, topRow, kScreenRows);
   gTty.top = topRow;
   gTty.bottom = bottomRow;
-  if (gTty.cursor.row < topRow || gTty.cursor.row > bottomRow) ConsoleLocate(topRow, 1);
+  if (gTty.cursor.row < topRow || gTty.cursor.row > bottomRow) LocalLocate(topRow, 1);
 }
 
-void ConsoleClearWindow() {
+void LocalClearWindow() {
   BiosClearWindow(gTty.top - 1, 0, gTty.bottom - 1, kScreenColumns - 1, gTty.attribute);
-  ConsoleLocate(gTty.top, 1);
+  LocalLocate(gTty.top, 1);
 }
 
-void ConsoleClearScreen() {
+void LocalClearScreen() {
   BiosClearWindow(0, 0, kScreenRows - 1, kScreenColumns - 1, gTty.attribute);
-  ConsoleLocate(1, 1);
+  LocalLocate(1, 1);
 }
 
-void ConsoleLocate(int row, int column) {
+void LocalLocate(int row, int column) {
   gTty.cursor.row = std::clamp(row, 1, kScreenRows);
   gTty.cursor.column = std::clamp(column, 1, kScreenColumns);
   gTty.wrapPending = false;
 }
 
-int ConsoleRow() { return gTty.cursor.row; }
-int ConsoleColumn() { return gTty.cursor.column; }
-void ConsoleShowCursor(bool visible) { gTty.cursor.visible = visible; }
+int LocalCursorRow() { return gTty.cursor.row; }
 
-}  // namespace hw
+int LocalCursorColumn() { return gTty.cursor.column; }
+
+void LocalShowCursor(bool visible) { gTty.cursor.visible = visible; }

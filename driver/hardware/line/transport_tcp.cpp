@@ -88,7 +88,7 @@ bool Ending() { return TerminationRequested() || HangupSignalled(); }
 // The console is raw, so Ctrl-C reaches the door as a key, not as SIGINT: it, Esc and F10 are
 // the sysop giving up on the wait. Other keys before a caller is there mean nothing.
 bool SysopEndsTheWait() {
-  for (std::string key = KeyboardPoll(); !key.empty(); key = KeyboardPoll())
+  for (std::string key = LocalKeyPoll(); !key.empty(); key = LocalKeyPoll())
     if (key == "\x03" || key == "\x1b" || key == std::string("\0\x44", 2)) return true;
   return false;
 }

@@ -152,13 +152,13 @@ bool TerminationRequested() { return TerminationSignalled(); }
 void PowerOff(int status) {
   if (!gPower.restored) {
     gPower.restored = true;
-    ConsoleSetColour(7, 0);
-    ConsoleSetWindow(1, kScreenRows);
-    ConsoleLocate(ConsoleRow(), 1);
-    ConsoleShowCursor(true);
+    LocalSetColour(7, 0);
+    LocalSetWindow(1, kScreenRows);
+    LocalLocate(LocalCursorRow(), 1);
+    LocalShowCursor(true);
     RenderFinalFrame();
     DetachConsoleTty();
-    CloseConsoleSocket();
+    CloseSysopSocket();
     ReleaseLines();
   }
   if (gPower.end) gPower.end->End(status);

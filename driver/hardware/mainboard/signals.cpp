@@ -157,7 +157,7 @@ void TellCauseSignalSafe(const char* cause, int number) {
 void OnCrash(int signal) {
   RestoreConsoleTtySignalSafe();
   RestoreLinesSignalSafe();  // a terminal used as the caller's line gets its modes back too
-  RemoveConsoleSocketSignalSafe();
+  RemoveSysopSocketSignalSafe();
   AppendFatalRecord(kInternalError);
   TellCauseSignalSafe("crashed on signal ", signal);
   raise(signal);  // the handler was reset to the default on entry: this ends the process
@@ -235,7 +235,7 @@ bool HangupSignalled() { return gHangup != 0; }
 void EndWithoutMemorySignalSafe() {
   RestoreConsoleTtySignalSafe();
   RestoreLinesSignalSafe();
-  RemoveConsoleSocketSignalSafe();
+  RemoveSysopSocketSignalSafe();
   AppendFatalRecord(kOutOfMemory);
   TellCauseSignalSafe("out of memory", 0);
   _exit(0);

@@ -35,7 +35,7 @@ void ResetMachine();
 void TypeOnConsole(const std::string& terminalBytes);
 // One PC key string straight into the keyboard queue (trapping still applies).
 void PressKey(const std::string& pcKey);
-// No console at all (KeyboardPresent false, ConsoleReadLine fails at once).
+// No console at all (LocalKeyboardPresent false, LocalReadLine fails at once).
 void DetachConsole();
 
 // Screen reading.

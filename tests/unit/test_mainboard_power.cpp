@@ -38,19 +38,19 @@ int StatusOfPowerOff(int status) {
 
 TEST_F(ConsolePower, PowerOffExitsWithItsStatusAndMayBeCalledAgain) {
   hw::PowerOn({});
-  hw::ConsoleSetWindow(1, 23);
-  hw::ConsoleLocate(12, 40);
+  LocalSetWindow(1, 23);
+  LocalLocate(12, 40);
   EXPECT_EQ(StatusOfPowerOff(0), 0);
-  EXPECT_EQ(hw::ConsoleRow(), 12);     // the cursor is left on its row, at column 1
-  EXPECT_EQ(hw::ConsoleColumn(), 1);
+  EXPECT_EQ(LocalCursorRow(), 12);     // the cursor is left on its row, at column 1
+  EXPECT_EQ(LocalCursorColumn(), 1);
   EXPECT_EQ(StatusOfPowerOff(3), 3);
 }
 
 TEST_F(ConsolePower, RemoteStartWithoutConsoleHasNoKeyboard) {
   hw::PowerOn({});
-  EXPECT_FALSE(hw::KeyboardPresent());
+  EXPECT_FALSE(LocalKeyboardPresent());
   std::string line;
-  EXPECT_FALSE(hw::ConsoleReadLine(line));
+  EXPECT_FALSE(LocalReadLine(line));
 }
 
 TEST_F(ConsolePower, TerminationSignalWakesTheDoorAndIsReported) {
@@ -58,7 +58,7 @@ TEST_F(ConsolePower, TerminationSignalWakesTheDoorAndIsReported) {
   EXPECT_FALSE(hw::TerminationRequested());
   std::raise(SIGTERM);
   EXPECT_TRUE(hw::TerminationRequested());
-  EXPECT_EQ(hw::KeyboardRead(), "");  // returns at once: the signal counts as activity
+  EXPECT_EQ(LocalKeyRead(), "");  // returns at once: the signal counts as activity
   hw::testing::ResetMachine();
   EXPECT_FALSE(hw::TerminationRequested());
 }
