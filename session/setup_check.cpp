@@ -175,8 +175,10 @@ int CheckDoorSetup(const std::string& dropFile) {
   CheckRloginBoards();
   if (!dropFile.empty()) CheckDropFile(dropFile);
   for (const std::string& problem : MachineSettingProblems()) Problem(problem);
-  for (const std::string& problem : gProblems) std::printf("%s\n", problem.c_str());
-  const std::string folder = CurrentDirectory();
+  // A file name, a setting or a folder may hold any byte: each reaches the sysop's terminal inert.
+  for (const std::string& problem : gProblems)
+    std::printf("%s\n", ControlsAsQuestionMarks(problem).c_str());
+  const std::string folder = ControlsAsQuestionMarks(CurrentDirectory());
   if (geteuid() == 0)
     std::fprintf(stderr, "note: checked as root, who may read and write what the BBS's user may "
                  "not: run it as that user (sudo -u bbs triwaves --check)\n");
