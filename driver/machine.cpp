@@ -1,13 +1,11 @@
-// The caller's line and the sysop's news for the session layer, on the services the virtual PC
-// implements itself (driver/machine.h): the line bound to the caller's COM port, the notices of a
-// line that waits, the rlogin hand-over and the system log in the session's words.
+// What the driver adds to the PC's power and line services (driver/machine.h): the PC started in
+// the session's terms, the caller's line cabled as the configuration asks with its notices on the
+// console, and the sysop's news on stderr and in the system log.
 #include "driver/machine.h"
 
 #include "driver/hardware/pc_power.h"
 #include "driver/hardware/caller_line.h"
-#include "driver/hardware/caller_terminal.h"
 #include "driver/hardware/sysop_news.h"
-#include "driver/hardware/rlogin_line.h"
 #include "driver/local_console.h"
 
 std::string StartMachine(bool localStart, const std::string& title) {
@@ -18,8 +16,6 @@ std::string StartMachine(bool localStart, const std::string& title) {
 }
 
 namespace {
-
-int gCallerCom = 0;  // the COM port the caller's line is cabled to
 
 constexpr int kNoticeColour = 14;  // yellow, as the door's other notices
 
@@ -37,7 +33,6 @@ void ShowLineNotice(const std::string& text) {
 // On Linux no card has a real jumper: the virtual one follows the configured IRQ, so a
 // configuration written for another PC still gets the caller's keys.
 int ConnectCallerLine(int comNumber, const std::string& hint, int irq, bool ctsFlow, bool hintRaw) {
-  gCallerCom = comNumber;
   hw::SetLineNotice(ShowLineNotice);
   hw::SetComIrqJumper(comNumber, irq);
   hw::CableCtsFlow(comNumber, ctsFlow);
@@ -45,24 +40,15 @@ int ConnectCallerLine(int comNumber, const std::string& hint, int irq, bool ctsF
   if (error == 0) hw::AttachStdioConsoleBesideLine(hint);
   return error;
 }
-bool TakeNextCallerIfNoneYet() { return hw::ReplaceSilentCaller(gCallerCom); }
-HandoverEnd AwaitRloginHandover(double seconds, RloginHandover& handover) {
-  return hw::AwaitHandover(gCallerCom, seconds, handover);
-}
-void SayOnCallerLine(const std::string& text) { hw::SayOnLine(gCallerCom, text); }
-std::string CallerPeerName() { return hw::LinePeerName(gCallerCom); }
+
 void TellSysop(const std::string& text, SysopNews kind) {
   hw::TellSysopOnStderr(text);
   hw::RecordInSystemLog(text, kind == SysopNews::Failure ? hw::LogPriority::Error : hw::LogPriority::Warning);
 }
+
 void KeepRecordElsewhere(const std::string& record) {
   hw::TellSysopOnStderr(record);
   hw::RecordInSystemLog(record, hw::LogPriority::Error);
 }
+
 std::string CallerLineSettingProblem() { return hw::LineSettingProblem(CallerLineSetting("")); }
-bool CallerCharsetToFind() { return hw::CallerCharsetUndecided(gCallerCom); }
-void ExpectCallerCursorReport() { hw::ExpectCursorReport(gCallerCom); }
-bool AwaitCallerCursorReport(double seconds, int& column) {
-  return hw::AwaitCursorReport(gCallerCom, seconds, column);
-}
-void UseCallerCharset(bool utf8) { hw::UseCallerCharset(gCallerCom, utf8); }

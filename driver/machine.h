@@ -1,7 +1,8 @@
 // Bringing the PC up and down for the session layer: power on, the caller's line, the sysop's
 // console, termination requests, and the way out with the terminals restored. The PC implements
-// most of these itself (driver/hardware/mainboard/, driver/hardware/line/); the ones bound to the
-// caller's COM port or said in the session's words are the driver's (machine.cpp).
+// most of these itself (driver/hardware/mainboard/, driver/hardware/line/: the caller's line is the
+// COM port it cabled last); starting it, cabling the line as configured and the sysop's news are
+// the driver's (machine.cpp).
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 // The caller's line as the driver cables it: which transport is the wire behind a COM port, the
 // card's IRQ jumper, hardware flow, and a listen: line's silent callers. The line's settings in
-// words are the services driver/machine.h declares. Only driver/ includes this.
+// words, the caller's terminal and a silent caller replaced are the services driver/machine.h
+// declares, on the COM port ConnectLine cabled last. Only driver/ includes this.
 #pragma once
 
 #include <string>
@@ -31,9 +32,5 @@ std::string LineSettingProblem(const std::string& setting);
 // scan, a reset) is no caller: the door goes on waiting, and `notice` gets a line saying so.
 using LineNotice = void (*)(const std::string& text);
 void SetLineNotice(LineNotice notice);
-// Just before the door greets its caller on COM port comNumber. listen: only: when the
-// connection taken has closed without a byte, the door waits for the next one and cables it in
-// its place (true); otherwise the listening ends (false). Other lines: false.
-bool ReplaceSilentCaller(int comNumber);
 
 }  // namespace hw

@@ -12,13 +12,11 @@
 #include "driver/hardware/line/line_hardware.h"
 #include "driver/hardware/line/line_waits.h"
 #include "driver/hardware/caller_line.h"
-#include "driver/hardware/caller_terminal.h"
 #include "driver/hardware/mainboard/signals.h"
 #include "driver/hardware/line/transport.h"
 #include "driver/hardware/devices/uart8250.h"
 #include "driver/hardware/mainboard/poll_loop.h"
 #include "driver/hardware/pc_clock.h"
-#include "driver/hardware/rlogin_line.h"
 
 namespace hw {
 namespace {
@@ -33,6 +31,8 @@ std::array<LineProtocol, kComPorts> gWireProtocol{};  // what the line's setting
 bool gRlogin = false;  // the door serves an rlogin caller: every line speaks rlogin
 std::array<bool, kComPorts> gCtsFlow{};  // whether the line honours CTS (CableCtsFlow)
 std::string gLineFailure;
+
+int gCallerCom = 0;  // the COM port the caller's line is cabled to (the last ConnectLine's)
 
 bool ValidCom(int comNumber) { return comNumber >= 1 && comNumber <= kComPorts; }
 
@@ -63,6 +63,8 @@ void UnplugWire(int comNumber) {
   slot.reset();
 }
 
+Wire* CallerWire() { return ComWire(gCallerCom); }
+
 Wire* ComWire(int comNumber) {
   return ValidCom(comNumber) ? gWires[static_cast<std::size_t>(comNumber - 1)].get() : nullptr;
 }
@@ -89,6 +91,7 @@ void SetComIrqJumper(int comNumber, int irq) {
 }
 
 int ConnectLine(int comNumber, const std::string& hint, bool hintRaw) {
+  gCallerCom = comNumber;
   if (!ValidCom(comNumber)) return kDeviceIoError;
   if (ComWire(comNumber)) return 0;  // already cabled (a test's memory wire)
   std::string setting = CallerLineSetting(hint);
@@ -121,24 +124,6 @@ int ConnectLine(int comNumber, const std::string& hint, bool hintRaw) {
   return 0;
 }
 
-bool ReplaceSilentCaller(int comNumber) {
-  Wire* wire = ComWire(comNumber);
-  if (!wire) return false;
-  const int server = wire->TheTransport()->ListenerIfNoCaller();
-  if (server < 0) return false;
-  UnplugWire(comNumber);  // the knock's connection is closed now, not when the next one comes
-  std::unique_ptr<Transport> next = ListenAgain(server);
-  // The sysop gave up the wait, as at the first one.
-  if (!next && (TerminationSignalled() || HangupSignalled())) StopMachine(0);
-  if (!next) {
-    gLineFailure = "listen: the wait for the next caller failed";
-    return false;  // no wire: the carrier is gone, and the door closes as for any lost caller
-  }
-  PlugWire(comNumber,
-           std::make_unique<Wire>(std::move(next), gWireProtocol[static_cast<std::size_t>(comNumber - 1)]));
-  return true;
-}
-
 void ResetLineHardware() {
   for (int com = 1; com <= kComPorts; ++com) UnplugWire(com);
   gRlogin = false;
@@ -154,33 +139,6 @@ void ReleaseLines() {
     if (wire) wire->FlushWithin(kReleaseFlushSeconds);
   for (auto& wire : gWires)
     if (wire) wire->Release();  // the UART sees the line go
-}
-
-bool CallerCharsetUndecided(int comNumber) {
-  Wire* wire = ComWire(comNumber);
-  return wire && wire->CharsetUndecided();
-}
-
-void ExpectCursorReport(int comNumber) {
-  if (Wire* wire = ComWire(comNumber)) wire->ExpectCursorReport();
-}
-
-// Sleeps in the machine loop, which wakes when the caller's bytes arrive.
-bool AwaitCursorReport(int comNumber, double seconds, int& column) {
-  const double deadline = MonotonicSeconds() + seconds;
-  int row = 0;
-  for (;;) {
-    Wire* wire = ComWire(comNumber);
-    if (!wire || wire->HungUp() || TerminationSignalled()) return false;
-    if (wire->CursorReported(row, column)) return true;
-    const double left = deadline - MonotonicSeconds();
-    if (left <= 0) return false;
-    MachineSleep(left);
-  }
-}
-
-void UseCallerCharset(int comNumber, bool utf8) {
-  if (Wire* wire = ComWire(comNumber)) wire->UseUtf8(utf8);
 }
 
 bool LinesCabled() {
@@ -225,4 +183,50 @@ std::string CallerCharsetSetting() {
     case LineCharset::Auto: break;
   }
   return "auto";
+}
+
+bool TakeNextCallerIfNoneYet() {
+  const int comNumber = gCallerCom;
+  Wire* wire = ComWire(comNumber);
+  if (!wire) return false;
+  const int server = wire->TheTransport()->ListenerIfNoCaller();
+  if (server < 0) return false;
+  UnplugWire(comNumber);  // the knock's connection is closed now, not when the next one comes
+  std::unique_ptr<Transport> next = ListenAgain(server);
+  // The sysop gave up the wait, as at the first one.
+  if (!next && (TerminationSignalled() || HangupSignalled())) StopMachine(0);
+  if (!next) {
+    gLineFailure = "listen: the wait for the next caller failed";
+    return false;  // no wire: the carrier is gone, and the door closes as for any lost caller
+  }
+  PlugWire(comNumber,
+           std::make_unique<Wire>(std::move(next), gWireProtocol[static_cast<std::size_t>(comNumber - 1)]));
+  return true;
+}
+
+bool CallerCharsetToFind() {
+  Wire* wire = CallerWire();
+  return wire && wire->CharsetUndecided();
+}
+
+void ExpectCallerCursorReport() {
+  if (Wire* wire = CallerWire()) wire->ExpectCursorReport();
+}
+
+// Sleeps in the machine loop, which wakes when the caller's bytes arrive.
+bool AwaitCallerCursorReport(double seconds, int& column) {
+  const double deadline = MonotonicSeconds() + seconds;
+  int row = 0;
+  for (;;) {
+    Wire* wire = CallerWire();
+    if (!wire || wire->HungUp() || TerminationSignalled()) return false;
+    if (wire->CursorReported(row, column)) return true;
+    const double left = deadline - MonotonicSeconds();
+    if (left <= 0) return false;
+    MachineSleep(left);
+  }
+}
+
+void UseCallerCharset(bool utf8) {
+  if (Wire* wire = CallerWire()) wire->UseUtf8(utf8);
 }

@@ -14,6 +14,7 @@ namespace hw {
 void PlugWire(int comNumber, std::unique_ptr<Wire> wire);
 void UnplugWire(int comNumber);
 Wire* ComWire(int comNumber);  // null when nothing is plugged in
+Wire* CallerWire();  // the wire of the caller's COM port (the last ConnectLine's), or null
 // Writes out and reads in every wire once, without the machine loop (for tests and the way out).
 void ServiceLinesNow();
 

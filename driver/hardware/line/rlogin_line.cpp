@@ -1,6 +1,6 @@
 // The rlogin caller's line: its hand-over waited for in the machine loop, a refusal said on it,
 // and who is at the other end.
-#include "driver/hardware/rlogin_line.h"
+#include "driver/machine.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,12 +10,13 @@
 #include "driver/hardware/mainboard/poll_loop.h"
 #include "driver/hardware/pc_clock.h"
 
-namespace hw {
+// The services driver/machine.h declares, on the caller's wire.
+using namespace hw;
 
-HandoverEnd AwaitHandover(int comNumber, double seconds, ::RloginHandover& handover) {
+HandoverEnd AwaitRloginHandover(double seconds, ::RloginHandover& handover) {
   const double deadline = MonotonicSeconds() + seconds;
   for (;;) {
-    Wire* wire = ComWire(comNumber);
+    Wire* wire = CallerWire();
     if (!wire) return HandoverEnd::HungUp;
     switch (wire->HandoverState()) {
       case RloginHandoverState::Complete:
@@ -36,15 +37,15 @@ HandoverEnd AwaitHandover(int comNumber, double seconds, ::RloginHandover& hando
   }
 }
 
-void SayOnLine(int comNumber, const std::string& text) {
-  Wire* wire = ComWire(comNumber);
+void SayOnCallerLine(const std::string& text) {
+  Wire* wire = CallerWire();
   if (!wire) return;
   for (char c : text + "\r\n") wire->Transmit(static_cast<std::uint8_t>(c));
   wire->Flush();
 }
 
-std::string LinePeerName(int comNumber) {
-  Wire* wire = ComWire(comNumber);
+std::string CallerPeerName() {
+  Wire* wire = CallerWire();
   const int fd = wire ? wire->TheTransport()->ReadFd() : -1;
   sockaddr_storage address{};
   socklen_t length = sizeof address;
@@ -62,5 +63,3 @@ std::string LinePeerName(int comNumber) {
   }
   return "";
 }
-
-}  // namespace hw
