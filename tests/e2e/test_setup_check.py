@@ -30,7 +30,9 @@ def check(folder, words=(), env=None, as_nobody=False):
     full.update(env or {})
     command = [BINARY, "--check"] + list(words)
     if as_nobody:
-        command = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
+        # no preloaded library (faketime's, on another day) in another user's process: a
+        # killed root process's leftovers of it could keep that process from starting
+        command = ["env", "-u", "LD_PRELOAD", "setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
                    "--"] + command
     return subprocess.run(command, cwd=folder, env={k: v for k, v in full.items() if v is not None},
                           capture_output=True, text=True, timeout=10, stdin=subprocess.DEVNULL)
