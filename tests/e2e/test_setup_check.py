@@ -198,7 +198,9 @@ class SetupCheck(unittest.TestCase):
                  # telnet without a socket: the caller on stdin/stdout, as ENiGMA hands it over
                  ("DOOR32.SYS", lambda d: d.write_door32(handle=-1)),
                  ("CALLINFO.BBS", lambda d: d.write_callinfo()),
-                 ("SFDOORS.DAT", lambda d: d.write_sfdoors())]
+                 ("SFDOORS.DAT", lambda d: d.write_sfdoors()),
+                 # the door's own words in place of a drop file, as the recipes start it
+                 ("RLOGIN", lambda d: None), ("local", lambda d: None)]
         envs = [{}, {"TRIWAVES_LINE": "listen:127.0.0.1:2323", "TRIWAVES_CHARSET": "utf8",
                      "TRIWAVES_TELNET": "0"}]
         for drop in drops:
