@@ -18,7 +18,7 @@
 
 #include "driver/hardware/line/line_cabling.h"
 #include "driver/hardware/line/line_hardware.h"
-#include "driver/hardware/pc_power.h"
+#include "driver/hardware/caller_line.h"
 #include "driver/hardware/mainboard/poll_loop.h"
 #include "driver/hardware/testing/testing.h"
 #include "driver/serial_port.h"

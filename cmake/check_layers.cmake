@@ -13,7 +13,7 @@ endif()
 set(shared_session "session/session_state.h|session/closing.h")
 set(driver_top "driver/[a-z_0-9]+\\.h")
 set(hardware_top "driver/hardware/[a-z_0-9]+\\.h")
-set(pc_services "driver/(local_console|sysop_socket)\\.h")
+set(pc_services "driver/(local_console|sysop_socket|machine|door_clock)\\.h")
 
 # folder of the including file -> what it may include (a regular expression on the path)
 set(rule_common "^common/")

@@ -1,12 +1,9 @@
-// The door's time: limits on the monotonic count from the start day's midnight, texts from the
-// wall clock.
+// The door's dates and times as texts, from the wall clock (ClockSeconds is the PC clock's own).
 #include "driver/door_clock.h"
 
 #include <cstdio>
 
 #include "driver/hardware/pc_clock.h"
-
-double ClockSeconds() { return hw::SecondsSinceStartMidnight(); }
 
 CalendarDate TodayDate() {
   const hw::LocalTime now = hw::WallClock();

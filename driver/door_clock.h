@@ -9,6 +9,9 @@ struct CalendarDate {
   int month, day, year;
 };
 
+// Implemented by the virtual PC's clock (driver/hardware/mainboard/pc_clock.cpp): counted on the
+// monotonic clock from the midnight of the day the clock started (power-on), so it passes 86400
+// after midnight and ignores changes of the wall clock.
 double ClockSeconds();
 CalendarDate TodayDate();
 std::string DateText();  // MM-DD-YYYY

@@ -1,11 +1,14 @@
-// Bringing the virtual PC up and down for the session layer.
+// The caller's line and the sysop's news for the session layer, on the services the virtual PC
+// implements itself (driver/machine.h): the line bound to the caller's COM port, the notices of a
+// line that waits, the rlogin hand-over and the system log in the session's words.
 #include "driver/machine.h"
 
 #include "driver/hardware/pc_power.h"
+#include "driver/hardware/caller_line.h"
+#include "driver/hardware/caller_terminal.h"
+#include "driver/hardware/sysop_news.h"
 #include "driver/hardware/rlogin_line.h"
 #include "driver/local_console.h"
-
-void ReserveStandardDescriptors() { hw::ReserveStandardDescriptors(); }
 
 std::string StartMachine(bool localStart, const std::string& title) {
   hw::MachineSetup setup;
@@ -42,26 +45,12 @@ int ConnectCallerLine(int comNumber, const std::string& hint, int irq, bool ctsF
   if (error == 0) hw::AttachStdioConsoleBesideLine(hint);
   return error;
 }
-bool StdioHandedOverByProgram() { return hw::StdioHandedOverByProgram(); }
 bool TakeNextCallerIfNoneYet() { return hw::ReplaceSilentCaller(gCallerCom); }
-void SpeakRloginOnCallerLine() { hw::SpeakRloginOnLines(); }
 HandoverEnd AwaitRloginHandover(double seconds, RloginHandover& handover) {
-  hw::HandoverFields fields;
-  const hw::HandoverWait end = hw::AwaitHandover(gCallerCom, seconds, fields);
-  handover = {fields.clientUser, fields.serverUser, fields.terminal};
-  switch (end) {
-    case hw::HandoverWait::Complete: return HandoverEnd::Complete;
-    case hw::HandoverWait::Malformed: return HandoverEnd::Malformed;
-    case hw::HandoverWait::TooLong: return HandoverEnd::TooLong;
-    case hw::HandoverWait::Stalled: return HandoverEnd::Stalled;
-    case hw::HandoverWait::HungUp: break;
-  }
-  return HandoverEnd::HungUp;
+  return hw::AwaitHandover(gCallerCom, seconds, handover);
 }
 void SayOnCallerLine(const std::string& text) { hw::SayOnLine(gCallerCom, text); }
 std::string CallerPeerName() { return hw::LinePeerName(gCallerCom); }
-void ShowConsoleOnStdio() { hw::AttachStdioConsole(); }
-void ShowConsoleForNotice() { hw::AttachStdioTtyConsole(); }
 void TellSysop(const std::string& text, SysopNews kind) {
   hw::TellSysopOnStderr(text);
   hw::RecordInSystemLog(text, kind == SysopNews::Failure ? hw::LogPriority::Error : hw::LogPriority::Warning);
@@ -70,18 +59,10 @@ void KeepRecordElsewhere(const std::string& record) {
   hw::TellSysopOnStderr(record);
   hw::RecordInSystemLog(record, hw::LogPriority::Error);
 }
-std::string CallerLineSetting(const std::string& hint) { return hw::LineSetting(hint); }
-std::string CallerLineFailure() { return hw::LineFailure(); }
-std::string CallerLineSettingProblem() { return hw::LineSettingProblem(hw::LineSetting("")); }
-std::vector<std::string> MachineSettingProblems() { return hw::MachineSettingProblems(); }
-std::string ConsoleName() { return hw::ConsoleDeviceName(); }
-std::string CallerCharsetSetting() { return hw::CallerCharsetSettingName(); }
+std::string CallerLineSettingProblem() { return hw::LineSettingProblem(CallerLineSetting("")); }
 bool CallerCharsetToFind() { return hw::CallerCharsetUndecided(gCallerCom); }
 void ExpectCallerCursorReport() { hw::ExpectCursorReport(gCallerCom); }
 bool AwaitCallerCursorReport(double seconds, int& column) {
   return hw::AwaitCursorReport(gCallerCom, seconds, column);
 }
 void UseCallerCharset(bool utf8) { hw::UseCallerCharset(gCallerCom, utf8); }
-bool TerminationRequested() { return hw::TerminationRequested(); }
-void StopMachine(int status) { hw::PowerOff(status); }
-void StopMachineWithoutMemory() { hw::PowerOffWithoutMemory(); }

@@ -1,5 +1,7 @@
 // Bringing the PC up and down for the session layer: power on, the caller's line, the sysop's
-// console, termination requests, and the way out with the terminals restored.
+// console, termination requests, and the way out with the terminals restored. The PC implements
+// most of these itself (driver/hardware/mainboard/, driver/hardware/line/); the ones bound to the
+// caller's COM port or said in the session's words are the driver's (machine.cpp).
 #pragma once
 
 #include <string>
@@ -56,14 +58,15 @@ enum class SysopNews { Notice, Failure };
 void TellSysop(const std::string& text, SysopNews kind = SysopNews::Notice);
 // An error-log record TRIWAVES.ERR could not take: to stderr and the system log (LOG_ERR).
 void KeepRecordElsewhere(const std::string& record);
-// The line setting the caller's line is opened from ("listen:127.0.0.1:2323"), and why the last
-// try failed, in words.
+// The line setting the caller's line is opened from: TRIWAVES_LINE, else the hint, else "stdio"
+// ("listen:127.0.0.1:2323"); and why the last try failed, in words.
 std::string CallerLineSetting(const std::string& hint);
 std::string CallerLineFailure();
 // Why TRIWAVES_LINE can never be opened, said before the door starts; empty when it may be.
 std::string CallerLineSettingProblem();
-// `--check`: what is wrong with the environment the door would run in and the folder its
-// socket would go to, one line each; nothing is changed by looking.
+// `--check`: what is wrong with TRIWAVES_LINE, TRIWAVES_CONSOLE, TRIWAVES_CHARSET,
+// TRIWAVES_TELNET, XDG_RUNTIME_DIR and the socket folder, one line each, looked at without
+// changing anything; empty when nothing is.
 std::vector<std::string> MachineSettingProblems();
 // The caller's terminal when TRIWAVES_CHARSET=auto (the default): whether its character set is
 // still to be found, the wait for its answer to a cursor position request, and the choice.
@@ -72,9 +75,12 @@ bool CallerCharsetToFind();
 void ExpectCallerCursorReport();
 bool AwaitCallerCursorReport(double seconds, int& column);
 void UseCallerCharset(bool utf8);
-// The sysop's console as a device name, or "none".
+// The sysop's console as a device name ("/dev/pts/3"), or "none".
 std::string ConsoleName();
+// Set by SIGTERM or SIGINT: the door should close through its normal closing path.
 bool TerminationRequested();
+// Restores the console (modes, colours, cursor, full window), the line's terminal modes, and
+// exits with the status. Safe to call more than once.
 [[noreturn]] void StopMachine(int status);
 // The way out when memory ran out past the point of allocating anything: the terminals restored,
 // the out-of-memory record in the log, exit status 0.

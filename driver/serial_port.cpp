@@ -9,7 +9,7 @@
 
 #include "driver/hardware/hardware.h"
 #include "driver/hardware/short_stretch.h"
-#include "driver/hardware/pc_power.h"
+#include "driver/machine.h"
 
 CarrierLostNotice CarrierLostHook = nullptr;
 SendWaitBreaker SendWaitBreakHook = nullptr;
@@ -79,7 +79,7 @@ bool CarrierPresent() { return (hw::PortIn(gPort.reg.msr) & kMsrDcd) != 0; }
 // the door to end (SIGTERM) and any other way out the door has due: a caller holding XOFF must
 // not keep it from closing.
 bool LineWaitAbandoned() {
-  return (!CarrierPresent() && gPort.fields.CarrierMode != 0) || hw::TerminationRequested() ||
+  return (!CarrierPresent() && gPort.fields.CarrierMode != 0) || TerminationRequested() ||
          (SendWaitBreakHook && SendWaitBreakHook());
 }
 

@@ -76,6 +76,7 @@ struct SessionState {
   std::string FailureCause;       // the failing operation's cause in words, for the sysop; ErrorHandler shows it
   std::string ConfigProblem;      // why the configuration made a remote start local, told to the sysop; ReadConfig
   std::vector<std::string> StartNotices;  // what start-up could not use, for under the title; TellNotice
+  bool NoticesOnScreen = false;   // the notices are under the title on the console; Show/WipeNoticesUnderTitle
   std::string DropPathAsGiven;    // the command line trimmed but not upper-cased: the drop file is opened by it; start-up
   bool RloginCaller = false;      // RLOGIN on the command line: the hand-over says who calls; start-up
   std::string CallerBoard;        // the board an rlogin caller comes from ("" when unknown); RloginLogon

@@ -11,6 +11,7 @@
 #include "session/session_state.h"
 #include "terminal/colour_output_line_feed.h"
 #include "terminal/hot_keys.h"
+#include "terminal/sysop_notices.h"
 
 namespace {
 
@@ -76,11 +77,20 @@ void SendToCaller(std::string& bytes) {
   SendString(bytes);
 }
 
+// Text that runs on past the end of the cursor's row (or holds a CR, which the console takes as
+// a line break) reaches the rows under it.
+bool ReachesNextRow(const std::string& text) {
+  constexpr std::size_t kColumns = 80;
+  const std::size_t column = static_cast<std::size_t>(LocalCursorColumn());  // 1-based
+  return column - 1 + text.size() > kColumns || text.find('\r') != std::string::npos;
+}
+
 // The local screen gets the bytes as they are: the console shows every byte but CR as a glyph.
 // `sgr` is the colour sequence's parameters: AnsiAttr, or a fixed colour's own (which a fixed
 // colour print would have put in AnsiAttr only to clear it again); `sgrBackground` the
 // background it leaves.
 void ColourPrintNow(std::string& text, int foreground, int background, std::string_view sgr, int sgrBackground) {
+  if (ReachesNextRow(text)) WipeNoticesUnderTitle();
   LocalSetColour(foreground, background);
   LocalPrint(text);
   if (CallerConnected()) {
@@ -139,6 +149,7 @@ void NewLine(std::string& text) {
   ServiceHotKeys();
   Session.RemotePrefix = "\n\r";  // the caller's line break comes before the text
   PrintFixedNow(FixedColour::BrightWhite, text);
+  WipeNoticesUnderTitle();  // before the line break can scroll them up
   LocalNewLine();
 }
 

@@ -16,6 +16,7 @@ constexpr int kFirstNoticeRow = 21;
 constexpr std::size_t kNoticeRows = 3;
 constexpr std::size_t kColumns = 80;
 constexpr int kNoticeAttribute = 14;  // yellow on black, as the door's other notices
+constexpr int kBlankAttribute = 7;    // the cleared window's
 
 std::string CutToRow(const std::string& text) { return text.substr(0, kColumns); }
 
@@ -35,4 +36,13 @@ void ShowNoticesUnderTitle() {
   }
   int row = kFirstNoticeRow;
   for (const std::string& text : rows) WriteAt(row++, 1, CutToRow(text), kNoticeAttribute);
+  Session.NoticesOnScreen = !rows.empty();
+}
+
+void WipeNoticesUnderTitle() {
+  if (!Session.NoticesOnScreen) return;
+  Session.NoticesOnScreen = false;
+  for (std::size_t i = 0; i < kNoticeRows; ++i) {
+    WriteAt(kFirstNoticeRow + static_cast<int>(i), 1, std::string(kColumns, ' '), kBlankAttribute);
+  }
 }

@@ -10,3 +10,7 @@ void TellNotice(const std::string& notice);
 // only): the title clears what start-up printed, and a sysop watching a remote start would
 // otherwise never read them. They stay until the caller leaves the title.
 void ShowNoticesUnderTitle();
+// Blanks the notices' rows if they are on the console, before anything more is printed there: a
+// call that ends at the title (F10, the time limit) or an idle warning would otherwise print
+// its lines over them and scroll the ends of longer notices up with it.
+void WipeNoticesUnderTitle();

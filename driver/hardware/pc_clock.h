@@ -1,6 +1,8 @@
 // The virtual PC's clocks. Only driver/ includes this.
 #pragma once
 
+#include "driver/door_clock.h"
+
 namespace hw {
 
 struct LocalTime {
@@ -10,8 +12,7 @@ struct LocalTime {
 
 LocalTime WallClock();        // local date and time, for display and logs
 double MonotonicSeconds();    // never jumps; limits are measured on it
-// Seconds since the midnight of the day the clock started (power-on), counted on the monotonic
-// clock: it passes 86400 after midnight and ignores changes of the wall clock.
-double SecondsSinceStartMidnight();
+// The door's clock (seconds since the start day's midnight, on the monotonic clock) is
+// ClockSeconds in driver/door_clock.h, which this clock implements.
 
 }  // namespace hw

@@ -5,25 +5,14 @@
 
 #include <string>
 
+#include "driver/machine.h"
+
 namespace hw {
 
-// Every line connected from now on speaks rlogin (whatever TRIWAVES_TELNET says).
-void SpeakRloginOnLines();
-
-enum class HandoverWait {
-  Complete,   // the fields are known; the client has its NUL answer
-  Malformed,  // the first byte was no NUL
-  TooLong,    // no end within the longest hand-over taken
-  Stalled,    // not complete within the time given
-  HungUp,     // the client went away first
-};
-struct HandoverFields {
-  std::string clientUser, serverUser, terminal;
-};
-
+// The hand-over's ends and fields are the session's (driver/machine.h), not the codec's.
 // Sleeps in the machine loop (the door's clock, so TRIWAVES_CLOCK's rate shortens it) until the
 // hand-over on COM port comNumber is over one way or another, at most `seconds`.
-HandoverWait AwaitHandover(int comNumber, double seconds, HandoverFields& fields);
+HandoverEnd AwaitHandover(int comNumber, double seconds, ::RloginHandover& handover);
 // One line straight onto the wire, CR LF after it, before any port is opened for the caller.
 void SayOnLine(int comNumber, const std::string& text);
 // The caller's address as "192.0.2.7:50123" ("[2001:db8::7]:50123"), or "" when the line is no

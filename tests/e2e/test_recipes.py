@@ -170,9 +170,9 @@ class Recipes(unittest.TestCase):
         script = os.path.join(d.path, "socat.sh")
         with open(script, "w") as f:
             f.write(self.recipe("socat.sh", port, d.path))
-        # A login shell of the BBS's user: the install's bin on its PATH, as /usr/bin is.
-        env = dict(os.environ, TRIWAVES_DIR=d.path,
-                   PATH=os.path.join(installed(), "bin") + ":" + os.environ.get("PATH", ""))
+        # A login shell of the BBS's user, whose PATH does not name this install's bin (a
+        # --prefix of /opt/triwaves): the wrapper finds the door installed beside it.
+        env = dict(os.environ, TRIWAVES_DIR=d.path)
         env.pop("TRIWAVES_BIN", None)
         self.service(["sh", script], env=env)
         for _ in range(2):  # one door per caller, one after the other

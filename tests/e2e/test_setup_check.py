@@ -147,6 +147,12 @@ CASES = [
       "(chmod 600)"]),
     ("a drop file that is not there", None, "NOSUCH.SYS", {},
      ["NOSUCH.SYS: No such file or directory"]),
+    # A name or a setting with control bytes reaches the sysop's terminal as the log keeps it.
+    ("names and settings with control bytes", None, "NO\x1b]0;T\x07NE.SYS",
+     {"TRIWAVES_LINE": "/dev/tty\x1b[2J", "TRIWAVES_CHARSET": "\x1b[31m"},
+     ["NO?]0;T?NE.SYS: No such file or directory",
+      "TRIWAVES_LINE=/dev/tty?[2J: No such file or directory",
+      "TRIWAVES_CHARSET=?[31m: none of auto, cp437 or utf8: taken as auto"]),
     ("a drop file of another kind", lambda d: d.write_door_sys(filename="DORINFO1.DEF"),
      "DORINFO1.DEF", {},
      ["DORINFO1.DEF is none of DOOR.SYS, DOOR32.SYS, CALLINFO.BBS or SFDOORS.DAT"]),
@@ -194,7 +200,9 @@ class SetupCheck(unittest.TestCase):
                  # telnet without a socket: the caller on stdin/stdout, as ENiGMA hands it over
                  ("DOOR32.SYS", lambda d: d.write_door32(handle=-1)),
                  ("CALLINFO.BBS", lambda d: d.write_callinfo()),
-                 ("SFDOORS.DAT", lambda d: d.write_sfdoors())]
+                 ("SFDOORS.DAT", lambda d: d.write_sfdoors()),
+                 # the door's own words in place of a drop file, as the recipes start it
+                 ("RLOGIN", lambda d: None), ("local", lambda d: None)]
         envs = [{}, {"TRIWAVES_LINE": "listen:127.0.0.1:2323", "TRIWAVES_CHARSET": "utf8",
                      "TRIWAVES_TELNET": "0"}]
         for drop in drops:

@@ -186,6 +186,24 @@ class NoticesUnderTheTitle(unittest.TestCase):
                 door.type(F10)
                 self.assertEqual(door.wait_exit(), 0)
 
+    def test_a_call_that_ends_at_the_title_closes_on_rows_the_notices_left(self):
+        # F10 (or the time limit, or the idle warning) at the title prints its lines over the
+        # notices' rows: they show alone, never with the ends of longer notices behind them.
+        with DoorDir() as d:
+            d.write_config(BBSNAME="TEST BBS", DOORTIM=30, DOORTIME=30, COM1IRQ=8)
+            no_instructions(d)
+            d.write_door_sys(name="JOHN SMITH")
+            with Door(["DOOR.SYS"], cwd=d.path, caller="fd", clock=CLOCK) as door:
+                door.wait_prompt("Press [Enter] to continue...", where="caller")
+                door.wait_for("COM1IRQ=8 cannot be served")
+                door.type(F10)
+                self.assertEqual(door.wait_exit(), 0)
+                rows = [door.row(n).rstrip() for n in range(1, 24)]
+                self.assertIn("Please wait for the BBS to reload . . .", rows, door.dump())
+                for row in rows:
+                    for piece in ("ignored", "IRQ 4", "end the call"):
+                        self.assertNotIn(piece, row, door.dump())
+
 
 class SystemLog(unittest.TestCase):
     """What the log leaves out is in the system log, as `journalctl -t triwaves` shows it: each

@@ -1,7 +1,7 @@
 // The virtual 8250's register file as a driver sees it at COM1 (0x3F8): power-up state, the
 // divisor latch, IIR priorities, the side effects of reads, OUT2 gating and receive gating.
 #include "driver/hardware/devices/uart8250.h"
-#include "driver/hardware/pc_power.h"
+#include "driver/hardware/caller_line.h"
 #include "driver/hardware/short_stretch.h"
 #include "line_test_fixture.h"
 

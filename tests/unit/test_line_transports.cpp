@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "driver/hardware/pc_clock.h"
-#include "driver/hardware/pc_power.h"
+#include "driver/hardware/caller_line.h"
 #include "driver/hardware/mainboard/poll_loop.h"
 #include "line_test_fixture.h"
 #include "tests/unit/door_test_fixture.h"

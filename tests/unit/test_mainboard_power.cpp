@@ -7,6 +7,7 @@
 #include "driver/hardware/console.h"
 #include "driver/hardware/mainboard/pc_clock_control.h"
 #include "driver/hardware/pc_power.h"
+#include "driver/machine.h"
 #include "driver/hardware/testing/testing.h"
 
 namespace {
@@ -29,7 +30,7 @@ class ConsolePower : public ::testing::Test {
 
 int StatusOfPowerOff(int status) {
   try {
-    hw::PowerOff(status);
+    StopMachine(status);
   } catch (const Exited& e) {
     return e.status;
   }
@@ -55,12 +56,12 @@ TEST_F(ConsolePower, RemoteStartWithoutConsoleHasNoKeyboard) {
 
 TEST_F(ConsolePower, TerminationSignalWakesTheDoorAndIsReported) {
   hw::PowerOn({});
-  EXPECT_FALSE(hw::TerminationRequested());
+  EXPECT_FALSE(TerminationRequested());
   std::raise(SIGTERM);
-  EXPECT_TRUE(hw::TerminationRequested());
+  EXPECT_TRUE(TerminationRequested());
   EXPECT_EQ(LocalKeyRead(), "");  // returns at once: the signal counts as activity
   hw::testing::ResetMachine();
-  EXPECT_FALSE(hw::TerminationRequested());
+  EXPECT_FALSE(TerminationRequested());
 }
 
 TEST_F(ConsolePower, ClockStartAndRateComeFromTheEnvironment) {

@@ -5,7 +5,7 @@
 #include "driver/hardware/console.h"
 #include "driver/hardware/mainboard/poll_loop.h"
 #include "driver/hardware/mainboard/signals.h"
-#include "driver/hardware/pc_power.h"
+#include "driver/hardware/caller_line.h"
 #include "line_test_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "driver/hardware/console.h"
 #include "driver/hardware/console/keyboard_input.h"
 #include "driver/hardware/pc_clock.h"
-#include "driver/hardware/pc_power.h"
+#include "driver/machine.h"
 #include "driver/hardware/console/screen_memory.h"
 
 namespace hw {

@@ -28,7 +28,7 @@
 #include "driver/hardware/console/door_register.h"
 #include "driver/hardware/mainboard/pc_clock_control.h"
 #include "driver/hardware/mainboard/poll_loop.h"
-#include "driver/hardware/pc_power.h"
+#include "driver/hardware/sysop_news.h"
 
 namespace hw {
 namespace {

@@ -26,7 +26,7 @@ std::uint8_t BiosEgaInfo(std::uint8_t) { return 0x03; }  // 256 KiB on an EGA/VG
 std::uint16_t BiosPageOffset() { return 0; }
 
 std::uint32_t BiosTickCount() {
-  double ticks = SecondsSinceStartMidnight() * kTicksPerSecond;
+  double ticks = ClockSeconds() * kTicksPerSecond;
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks) % kTicksPerDay);
 }
 

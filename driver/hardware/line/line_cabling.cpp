@@ -5,12 +5,14 @@
 #include <array>
 #include <cstdlib>
 
+#include "driver/machine.h"
 #include "driver/hardware/devices/io_bus.h"
 #include "driver/hardware/line/line_cabling.h"
 #include "driver/hardware/line/line_charset.h"
 #include "driver/hardware/line/line_hardware.h"
 #include "driver/hardware/line/line_waits.h"
-#include "driver/hardware/pc_power.h"
+#include "driver/hardware/caller_line.h"
+#include "driver/hardware/caller_terminal.h"
 #include "driver/hardware/mainboard/signals.h"
 #include "driver/hardware/line/transport.h"
 #include "driver/hardware/devices/uart8250.h"
@@ -41,15 +43,6 @@ int LineDescriptorOf(const std::string& setting) {
   if (setting.find_first_not_of("0123456789", 3) != std::string::npos) return -1;
   return std::stoi(setting.substr(3));
 }
-
-std::string LineSetting(const std::string& hint) {
-  const char* line = std::getenv("TRIWAVES_LINE");
-  if (line && *line) return line;
-  if (!hint.empty()) return hint;
-  return "stdio";
-}
-
-void SpeakRloginOnLines() { gRlogin = true; }
 
 void PlugWire(int comNumber, std::unique_ptr<Wire> wire) {
   if (!ValidCom(comNumber)) return;
@@ -98,7 +91,7 @@ void SetComIrqJumper(int comNumber, int irq) {
 int ConnectLine(int comNumber, const std::string& hint, bool hintRaw) {
   if (!ValidCom(comNumber)) return kDeviceIoError;
   if (ComWire(comNumber)) return 0;  // already cabled (a test's memory wire)
-  std::string setting = LineSetting(hint);
+  std::string setting = CallerLineSetting(hint);
   std::string error;
   // A drop file's handle (DOOR32.SYS 0, 1 or 2) that is the sysop's own terminal is no caller:
   // a BBS hands over sockets, and talking telnet to the console would leave nobody at it.
@@ -110,7 +103,7 @@ int ConnectLine(int comNumber, const std::string& hint, bool hintRaw) {
   std::unique_ptr<Transport> transport = OpenTransport(setting, error);
   // The sysop gave up on the wait for a caller (or closed the terminal): nothing failed, and
   // nobody is there to close for.
-  if (!transport && (TerminationSignalled() || HangupSignalled())) PowerOff(0);
+  if (!transport && (TerminationSignalled() || HangupSignalled())) StopMachine(0);
   if (!transport) {
     gLineFailure = error.empty() ? setting + ": cannot be opened" : error;
     return kDeviceIoError;
@@ -136,7 +129,7 @@ bool ReplaceSilentCaller(int comNumber) {
   UnplugWire(comNumber);  // the knock's connection is closed now, not when the next one comes
   std::unique_ptr<Transport> next = ListenAgain(server);
   // The sysop gave up the wait, as at the first one.
-  if (!next && (TerminationSignalled() || HangupSignalled())) PowerOff(0);
+  if (!next && (TerminationSignalled() || HangupSignalled())) StopMachine(0);
   if (!next) {
     gLineFailure = "listen: the wait for the next caller failed";
     return false;  // no wire: the carrier is gone, and the door closes as for any lost caller
@@ -161,17 +154,6 @@ void ReleaseLines() {
     if (wire) wire->FlushWithin(kReleaseFlushSeconds);
   for (auto& wire : gWires)
     if (wire) wire->Release();  // the UART sees the line go
-}
-
-std::string LineFailure() { return gLineFailure; }
-
-std::string CallerCharsetSettingName() {
-  switch (LineCharsetSetting()) {
-    case LineCharset::Cp437: return "cp437";
-    case LineCharset::Utf8: return "utf8";
-    case LineCharset::Auto: break;
-  }
-  return "auto";
 }
 
 bool CallerCharsetUndecided(int comNumber) {
@@ -207,7 +189,7 @@ bool LinesCabled() {
   return false;
 }
 
-int LineDescriptorNamed() { return LineDescriptorOf(LineSetting("")); }
+int LineDescriptorNamed() { return LineDescriptorOf(CallerLineSetting("")); }
 
 bool LineStillThere() {
   for (auto& wire : gWires)
@@ -221,3 +203,26 @@ void CarrierHangup() {
 }
 
 }  // namespace hw
+
+// The services driver/machine.h declares, on the room's own state above.
+using namespace hw;
+
+std::string CallerLineSetting(const std::string& hint) {
+  const char* line = std::getenv("TRIWAVES_LINE");
+  if (line && *line) return line;
+  if (!hint.empty()) return hint;
+  return "stdio";
+}
+
+void SpeakRloginOnCallerLine() { gRlogin = true; }
+
+std::string CallerLineFailure() { return gLineFailure; }
+
+std::string CallerCharsetSetting() {
+  switch (LineCharsetSetting()) {
+    case LineCharset::Cp437: return "cp437";
+    case LineCharset::Utf8: return "utf8";
+    case LineCharset::Auto: break;
+  }
+  return "auto";
+}

@@ -12,26 +12,26 @@
 
 namespace hw {
 
-HandoverWait AwaitHandover(int comNumber, double seconds, HandoverFields& fields) {
+HandoverEnd AwaitHandover(int comNumber, double seconds, ::RloginHandover& handover) {
   const double deadline = MonotonicSeconds() + seconds;
   for (;;) {
     Wire* wire = ComWire(comNumber);
-    if (!wire) return HandoverWait::HungUp;
+    if (!wire) return HandoverEnd::HungUp;
     switch (wire->HandoverState()) {
       case RloginHandoverState::Complete:
-        fields = {wire->Handover().clientUser, wire->Handover().serverUser, wire->Handover().terminal};
+        handover = {wire->Handover().clientUser, wire->Handover().serverUser, wire->Handover().terminal};
         wire->Flush();  // the NUL answer goes out before anything else happens
-        return HandoverWait::Complete;
+        return HandoverEnd::Complete;
       case RloginHandoverState::Malformed:
-        return HandoverWait::Malformed;
+        return HandoverEnd::Malformed;
       case RloginHandoverState::TooLong:
-        return HandoverWait::TooLong;
+        return HandoverEnd::TooLong;
       case RloginHandoverState::Waiting:
         break;
     }
-    if (wire->HungUp()) return HandoverWait::HungUp;
+    if (wire->HungUp()) return HandoverEnd::HungUp;
     const double left = deadline - MonotonicSeconds();
-    if (left <= 0) return HandoverWait::Stalled;
+    if (left <= 0) return HandoverEnd::Stalled;
     MachineSleep(left);
   }
 }

@@ -5,9 +5,14 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "driver/hardware/pc_power.h"
+#include "driver/machine.h"
 
 namespace hw {
+
+}  // namespace hw
+
+// The services driver/machine.h declares, on the room's own state above.
+using namespace hw;
 
 bool StdioHandedOverByProgram() {
   int type = 0;
@@ -20,5 +25,3 @@ bool StdioHandedOverByProgram() {
   const pid_t leader = tcgetsid(STDIN_FILENO);
   return leader > 0 && leader == getpgrp();
 }
-
-}  // namespace hw

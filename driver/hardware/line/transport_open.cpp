@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "driver/hardware/line/transport_fd.h"
-#include "driver/hardware/pc_power.h"
+#include "driver/hardware/caller_line.h"
 
 namespace hw {
 namespace {

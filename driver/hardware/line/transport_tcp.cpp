@@ -17,7 +17,8 @@
 
 #include "driver/hardware/console.h"
 #include "driver/hardware/pc_clock.h"
-#include "driver/hardware/pc_power.h"
+#include "driver/hardware/caller_line.h"
+#include "driver/machine.h"
 #include "driver/hardware/mainboard/poll_loop.h"
 #include "driver/hardware/mainboard/signals.h"
 #include "driver/hardware/line/transport_fd.h"
@@ -170,7 +171,7 @@ int AcceptOne(int server) {
     if (knock == Knock::SysopLeft || SysopEndsTheWait()) {
       if (source >= 0) RemovePollSource(source);
       close(server);
-      PowerOff(0);
+      StopMachine(0);
     }
     if (knock == Knock::Gone) continue;  // the next one may be waiting already
     if (source < 0) source = AddPollSource(server, POLLIN, CallerKnocks, nullptr);

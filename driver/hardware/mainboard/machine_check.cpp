@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "driver/machine.h"
 #include "driver/hardware/console/console_foreground.h"
 #include "driver/hardware/console/console_socket_place.h"
-#include "driver/hardware/pc_power.h"
+#include "driver/hardware/caller_line.h"
 
 namespace hw {
 namespace {
@@ -121,6 +122,11 @@ void CheckSocketFolder(std::vector<std::string>& problems) {
 
 }  // namespace
 
+}  // namespace hw
+
+// The services driver/machine.h declares, on the room's own state above.
+using namespace hw;
+
 std::vector<std::string> MachineSettingProblems() {
   std::vector<std::string> problems;
   CheckLine(problems);
@@ -129,5 +135,3 @@ std::vector<std::string> MachineSettingProblems() {
   CheckSocketFolder(problems);
   return problems;
 }
-
-}  // namespace hw

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "driver/door_clock.h"
 #include "driver/hardware/pc_clock.h"
 #include "driver/hardware/mainboard/pc_clock_control.h"
 
@@ -113,12 +114,6 @@ LocalTime WallClock() {
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 
-double SecondsSinceStartMidnight() {
-  TakeOrigin();
-  double midnight = std::floor(gClock.civilOrigin / 86400.0) * 86400.0;
-  return gClock.civilOrigin - midnight + (MonotonicSeconds() - gClock.rawOrigin);
-}
-
 bool StartClockFrom(const char* text) {
   LocalTime t{};
   double rate = 1;
@@ -189,3 +184,12 @@ long long LocalCivilSecondsSignalSafe() {
 }
 
 }  // namespace hw
+
+// The services driver/door_clock.h declares, on the room's own state above.
+using namespace hw;
+
+double ClockSeconds() {
+  TakeOrigin();
+  double midnight = std::floor(gClock.civilOrigin / 86400.0) * 86400.0;
+  return gClock.civilOrigin - midnight + (MonotonicSeconds() - gClock.rawOrigin);
+}

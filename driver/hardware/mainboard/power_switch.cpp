@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "driver/machine.h"
 #include "driver/hardware/mainboard/pc_clock_control.h"
 #include "common/text_file.h"
 #include "driver/hardware/console.h"
@@ -19,6 +20,7 @@
 #include "driver/hardware/console/keyboard_input.h"
 #include "driver/hardware/line/line_hardware.h"
 #include "driver/hardware/pc_power.h"
+#include "driver/hardware/sysop_news.h"
 #include "driver/hardware/mainboard/power_switch.h"
 #include "driver/hardware/mainboard/signals.h"
 
@@ -26,7 +28,7 @@ namespace hw {
 namespace {
 
 struct Power {
-  bool restored = false;  // PowerOff has put the terminals back
+  bool restored = false;  // StopMachine has put the terminals back
   bool localStart = false;
   std::string consoleNotice;  // why TRIWAVES_CONSOLE was not taken, or who else reads it
   ProcessEnd* end = nullptr;
@@ -41,7 +43,7 @@ std::string Environment(const char* name) {
 // The console is only ever a terminal: TRIWAVES_CONSOLE when set and a terminal (opened without
 // blocking, so a FIFO cannot hold the door); else stdin/stdout, when both are terminals, for a
 // local start or for a remote one whose caller is not on stdin/stdout; else none until
-// AttachStdioConsole. A file or a FIFO would take the screen's bytes, or give them back as keys.
+// ShowConsoleOnStdio. A file or a FIFO would take the screen's bytes, or give them back as keys.
 void AttachConsoleAtPowerOn(const MachineSetup& setup) {
   const std::string device = Environment("TRIWAVES_CONSOLE");
   if (!device.empty()) {
@@ -60,7 +62,7 @@ void AttachConsoleAtPowerOn(const MachineSetup& setup) {
     }
     return;
   }
-  const bool lineElsewhere = LineSetting("") != "stdio";
+  const bool lineElsewhere = CallerLineSetting("") != "stdio";
   if ((setup.localStart || lineElsewhere) && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     AttachConsoleTty(STDIN_FILENO, STDOUT_FILENO, false);
   }
@@ -81,19 +83,11 @@ bool StderrIsSeparate() {
     if (SameFile(STDERR_FILENO, fd)) return false;
   }
   // stdin/stdout are the caller's line, or will be, on a remote start over stdio.
-  const bool stdioLine = !gPower.localStart && LineSetting("") == "stdio";
+  const bool stdioLine = !gPower.localStart && CallerLineSetting("") == "stdio";
   return !(stdioLine && (SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO)));
 }
 
 }  // namespace
-
-void ReserveStandardDescriptors() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int opened = open("/dev/null", O_RDWR);  // the lowest free number: this one
-    if (opened >= 0 && opened != fd) close(opened);
-  }
-}
 
 std::string PowerOn(const MachineSetup& setup) {
   gPower.restored = false;
@@ -110,34 +104,15 @@ std::string PowerOn(const MachineSetup& setup) {
   return gPower.consoleNotice;
 }
 
-void AttachStdioConsole() {
-  if (ConsoleTtyAttached()) return;
-  AttachConsoleTty(STDIN_FILENO, STDOUT_FILENO, false);
-  RepaintAll();
-  ConsoleRender();
-}
-
 void AttachStdioConsoleBesideLine(const std::string& hint) {
-  if (LineSetting(hint) == "stdio" || ConsoleTtyAttached()) return;
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) AttachStdioConsole();
+  if (CallerLineSetting(hint) == "stdio" || ConsoleTtyAttached()) return;
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) ShowConsoleOnStdio();
 }
-
-void AttachStdioTtyConsole() {
-  if (ConsoleTtyAttached() || LinesCabled()) return;
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) AttachStdioConsole();
-}
-
 
 void RecordInSystemLog(const std::string& text, LogPriority priority) {
   openlog("triwaves", LOG_PID | LOG_NDELAY, LOG_USER);
   syslog(priority == LogPriority::Error ? LOG_ERR : LOG_WARNING, "%s", text.c_str());
   closelog();
-}
-
-std::string ConsoleDeviceName() {
-  if (!ConsoleTtyAttached()) return "none";
-  const char* name = ttyname(ConsoleTtyInputFd());
-  return name ? name : "a terminal";
 }
 
 void TellSysopOnStderr(const std::string& text) {
@@ -147,9 +122,44 @@ void TellSysopOnStderr(const std::string& text) {
   (void)ignored;
 }
 
+void ResetPower() { gPower = Power{}; }
+
+void SetProcessEnd(ProcessEnd* end) { gPower.end = end; }
+
+}  // namespace hw
+
+// The services driver/machine.h declares, on the room's own state above.
+using namespace hw;
+
+void ReserveStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", O_RDWR);  // the lowest free number: this one
+    if (opened >= 0 && opened != fd) close(opened);
+  }
+}
+
+void ShowConsoleOnStdio() {
+  if (ConsoleTtyAttached()) return;
+  AttachConsoleTty(STDIN_FILENO, STDOUT_FILENO, false);
+  RepaintAll();
+  ConsoleRender();
+}
+
+void ShowConsoleForNotice() {
+  if (ConsoleTtyAttached() || LinesCabled()) return;
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) ShowConsoleOnStdio();
+}
+
+std::string ConsoleName() {
+  if (!ConsoleTtyAttached()) return "none";
+  const char* name = ttyname(ConsoleTtyInputFd());
+  return name ? name : "a terminal";
+}
+
 bool TerminationRequested() { return TerminationSignalled(); }
 
-void PowerOff(int status) {
+void StopMachine(int status) {
   if (!gPower.restored) {
     gPower.restored = true;
     LocalSetColour(7, 0);
@@ -165,10 +175,4 @@ void PowerOff(int status) {
   std::exit(status);
 }
 
-void PowerOffWithoutMemory() { EndWithoutMemorySignalSafe(); }
-
-void ResetPower() { gPower = Power{}; }
-
-void SetProcessEnd(ProcessEnd* end) { gPower.end = end; }
-
-}  // namespace hw
+void StopMachineWithoutMemory() { EndWithoutMemorySignalSafe(); }

@@ -4,7 +4,7 @@
 
 namespace hw {
 
-// What PowerOff does last: exit(3) for the door. A test puts in one that catches the end.
+// What StopMachine does last: exit(3) for the door. A test puts in one that catches the end.
 class ProcessEnd {
  public:
   virtual ~ProcessEnd() = default;

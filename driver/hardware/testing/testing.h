@@ -73,7 +73,7 @@ void WhenCallerHas(int comNumber, std::size_t bytes, std::function<void()> act);
 void UseManualClock(const LocalTime& start);
 void AdvanceClock(double seconds);
 
-// PowerOff calls this instead of exiting; it must not return (throw from it).
+// StopMachine calls this instead of exiting; it must not return (throw from it).
 using ExitHook = void (*)(int status);
 void SetExitHook(ExitHook hook);
 
