@@ -20,6 +20,7 @@
 #include "session/config_file.h"
 #include "session/drop_files.h"
 #include "session/rlogin_boards.h"
+#include "session/rlogin_logon.h"
 #include "session/session_state.h"
 #include "session/setting_rules.h"
 
@@ -164,6 +165,13 @@ void CheckDropFile(const std::string& given) {
     Problem(given + ": socket handle " + hint.substr(3) + " is no descriptor number");
 }
 
+// The door's own words in place of a drop file (`triwaves RLOGIN`, `triwaves LOCAL`), read as the
+// door reads its command line: a sysop checks with the command line the BBS or the socket uses.
+bool NamesDropFile(const std::string& given) {
+  const std::string word = UpperCased(TrimSpaces(given));
+  return !word.empty() && !RloginCommandLine(word) && word.rfind("LOCAL", 0) != 0;
+}
+
 }  // namespace
 
 int CheckDoorSetup(const std::string& dropFile) {
@@ -173,7 +181,7 @@ int CheckDoorSetup(const std::string& dropFile) {
   CheckConfig();
   CheckInstructions();
   CheckRloginBoards();
-  if (!dropFile.empty()) CheckDropFile(dropFile);
+  if (NamesDropFile(dropFile)) CheckDropFile(dropFile);
   for (const std::string& problem : MachineSettingProblems()) Problem(problem);
   // A file name, a setting or a folder may hold any byte: each reaches the sysop's terminal inert.
   for (const std::string& problem : gProblems)

@@ -442,6 +442,7 @@ class RloginRecipes(unittest.TestCase):
         self.assertNotEqual(service["User"], "root")
         # What systemd does with the pair: a door per connection, in WorkingDirectory, as User.
         argv = [ACTIVATE, "--accept", "--inetd", "-l", socket_unit["ListenStream"],
+                "env", "-u", "LD_PRELOAD",  # as the other tests' other users
                 "setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
                 "--"] + service["ExecStart"].split()
         proc = subprocess.Popen(argv, cwd=service["WorkingDirectory"], stdin=subprocess.DEVNULL,

@@ -30,7 +30,9 @@ def check(folder, words=(), env=None, as_nobody=False):
     full.update(env or {})
     command = [BINARY, "--check"] + list(words)
     if as_nobody:
-        command = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
+        # no preloaded library (faketime's, on another day) in another user's process: a
+        # killed root process's leftovers of it could keep that process from starting
+        command = ["env", "-u", "LD_PRELOAD", "setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
                    "--"] + command
     return subprocess.run(command, cwd=folder, env={k: v for k, v in full.items() if v is not None},
                           capture_output=True, text=True, timeout=10, stdin=subprocess.DEVNULL)
@@ -198,7 +200,9 @@ class SetupCheck(unittest.TestCase):
                  # telnet without a socket: the caller on stdin/stdout, as ENiGMA hands it over
                  ("DOOR32.SYS", lambda d: d.write_door32(handle=-1)),
                  ("CALLINFO.BBS", lambda d: d.write_callinfo()),
-                 ("SFDOORS.DAT", lambda d: d.write_sfdoors())]
+                 ("SFDOORS.DAT", lambda d: d.write_sfdoors()),
+                 # the door's own words in place of a drop file, as the recipes start it
+                 ("RLOGIN", lambda d: None), ("local", lambda d: None)]
         envs = [{}, {"TRIWAVES_LINE": "listen:127.0.0.1:2323", "TRIWAVES_CHARSET": "utf8",
                      "TRIWAVES_TELNET": "0"}]
         for drop in drops:

@@ -103,7 +103,9 @@ class SharedLog(unittest.TestCase):
 
 
 def as_user(uid):
-    return ["setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups"]
+    # no preloaded library (faketime's, on another day) in another user's process: a
+    # killed root process's leftovers of it could keep that process from starting
+    return ["env", "-u", "LD_PRELOAD", "setpriv", "--reuid=%d" % uid, "--regid=%d" % uid, "--clear-groups"]
 
 
 @unittest.skipUnless(os.geteuid() == 0, "needs root to hold the lock as another user")
@@ -116,10 +118,12 @@ class LockHeldByAnotherUser(unittest.TestCase):
     OTHER = 65534
 
     def hold_lock(self, d):
+        # A group of its own, so that the end of the test ends flock's sleep too (an orphaned
+        # sleep would keep the test's output open for its whole minute).
         holder = subprocess.Popen(as_user(self.OTHER) + ["flock", d.file("TRIWAVES.ERR"),
-                                                          "sleep", "60"])
+                                                          "sleep", "60"], start_new_session=True)
         self.addCleanup(holder.wait)
-        self.addCleanup(holder.kill)
+        self.addCleanup(kill_group, holder.pid)
         deadline = time.monotonic() + 10
         while not held_by(holder.pid + 0, d.file("TRIWAVES.ERR")):
             self.assertIsNone(holder.poll(), "the other user could not take the lock")
@@ -161,6 +165,13 @@ class LockHeldByAnotherUser(unittest.TestCase):
             tried = subprocess.run(as_user(self.OTHER) + ["flock", "-n", d.file("TRIWAVES.ERR"),
                                                           "true"], stderr=subprocess.PIPE)
             self.assertNotEqual(tried.returncode, 0, "another user opened the log")
+
+
+def kill_group(pid):
+    try:
+        os.killpg(pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
 
 
 def held_by(pid, path):

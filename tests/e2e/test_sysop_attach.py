@@ -37,7 +37,9 @@ def tool_env(extra=None):
 
 
 def as_user(account, command):
-    return ["setpriv", "--reuid", str(account.pw_uid), "--regid", str(account.pw_gid),
+    # no preloaded library (faketime's, on another day) in another user's process: a
+    # killed root process's leftovers of it could keep that process from starting
+    return ["env", "-u", "LD_PRELOAD", "setpriv", "--reuid", str(account.pw_uid), "--regid", str(account.pw_gid),
             "--clear-groups", "--"] + command
 
 

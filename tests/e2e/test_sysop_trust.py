@@ -32,7 +32,9 @@ NEEDS_ROOT = unittest.skipUnless(ROOT, "needs root to act as two other local use
 
 
 def as_uid(uid):
-    return ["setpriv", "--reuid", str(uid), "--regid", str(uid), "--clear-groups", "--"]
+    # no preloaded library (faketime's, on another day) in another user's process: a
+    # killed root process's leftovers of it could keep that process from starting
+    return ["env", "-u", "LD_PRELOAD", "setpriv", "--reuid", str(uid), "--regid", str(uid), "--clear-groups", "--"]
 
 
 def became(uid):
@@ -118,11 +120,15 @@ while True:
 """
 
 
+def without_preload():
+    """The environment without a preloaded clock (faketime's, when the suite runs as on another
+    day): its shared memory is root's, and a planted door or socket needs no time of its own."""
+    return {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "FAKETIME_SHARED")}
+
+
 class FakeDoor:
     def __init__(self, test, uid, folder, name="node1.PID.sock"):
-        # Without a preloaded clock (faketime's, when the suite runs as on another day): its
-        # shared memory is root's, and the planted door needs no time of its own.
-        env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "FAKETIME_SHARED")}
+        env = without_preload()
         self.proc = subprocess.Popen(as_uid(uid) + ["/usr/bin/python3", "-c", FAKE_DOOR, folder, name],
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, env=env)
         test.addCleanup(self.close)
@@ -274,7 +280,7 @@ class ListRemovesOnlyWhatItProvedDead(unittest.TestCase):
         dead_socket = os.path.join(theirs, FOLDER, "node3.%d.sock" % dead)
         subprocess.run(as_uid(USER_B) + ["/usr/bin/python3", "-c",
                                          "import socket; socket.socket(socket.AF_UNIX).bind(%r)" % dead_socket],
-                       check=True, timeout=DEFAULT_TIMEOUT)
+                       check=True, timeout=DEFAULT_TIMEOUT, env=without_preload())
         run = tool(["--list"], theirs)
         self.assertEqual(sorted(os.listdir(os.path.join(theirs, FOLDER))),
                          ["node1.%d.sock" % dead, "node2.%d.sock" % dead])
