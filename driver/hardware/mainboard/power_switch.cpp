@@ -157,7 +157,6 @@ std::string ConsoleName() {
   return name ? name : "a terminal";
 }
 
-
 void StopMachine(int status) {
   if (!gPower.restored) {
     gPower.restored = true;
