@@ -106,7 +106,7 @@ int ConnectLine(int comNumber, const std::string& hint, bool hintRaw) {
   std::unique_ptr<Transport> transport = OpenTransport(setting, error);
   // The sysop gave up on the wait for a caller (or closed the terminal): nothing failed, and
   // nobody is there to close for.
-  if (!transport && (TerminationSignalled() || HangupSignalled())) StopMachine(0);
+  if (!transport && (TerminationRequested() || HangupSignalled())) StopMachine(0);
   if (!transport) {
     gLineFailure = error.empty() ? setting + ": cannot be opened" : error;
     return kDeviceIoError;
@@ -194,7 +194,7 @@ bool TakeNextCallerIfNoneYet() {
   UnplugWire(comNumber);  // the knock's connection is closed now, not when the next one comes
   std::unique_ptr<Transport> next = ListenAgain(server);
   // The sysop gave up the wait, as at the first one.
-  if (!next && (TerminationSignalled() || HangupSignalled())) StopMachine(0);
+  if (!next && (TerminationRequested() || HangupSignalled())) StopMachine(0);
   if (!next) {
     gLineFailure = "listen: the wait for the next caller failed";
     return false;  // no wire: the carrier is gone, and the door closes as for any lost caller
@@ -219,7 +219,7 @@ bool AwaitCallerCursorReport(double seconds, int& column) {
   int row = 0;
   for (;;) {
     Wire* wire = CallerWire();
-    if (!wire || wire->HungUp() || TerminationSignalled()) return false;
+    if (!wire || wire->HungUp() || TerminationRequested()) return false;
     if (wire->CursorReported(row, column)) return true;
     const double left = deadline - MonotonicSeconds();
     if (left <= 0) return false;

@@ -157,7 +157,6 @@ std::string ConsoleName() {
   return name ? name : "a terminal";
 }
 
-bool TerminationRequested() { return TerminationSignalled(); }
 
 void StopMachine(int status) {
   if (!gPower.restored) {

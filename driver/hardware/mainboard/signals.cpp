@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "common/log_append.h"
+#include "driver/machine.h"
 #include "driver/hardware/console_socket.h"
 #include "driver/hardware/mainboard/pc_clock_control.h"
 #include "driver/hardware/console/console_tty.h"
@@ -225,7 +226,6 @@ void RemoveSignalHandling() {
   gSourceId = 0;
 }
 
-bool TerminationSignalled() { return gTermination != 0; }
 void ClearTerminationSignal() {
   gTermination = 0;
   gHangup = 0;
@@ -242,3 +242,8 @@ void EndWithoutMemorySignalSafe() {
 }
 
 }  // namespace hw
+
+// The services driver/machine.h declares, on the room's own state above.
+using namespace hw;
+
+bool TerminationRequested() { return gTermination != 0; }

@@ -10,7 +10,7 @@ namespace hw {
 // the working directory.
 void InstallSignalHandling(const std::string& errorLogName, const std::string& title);
 void RemoveSignalHandling();
-bool TerminationSignalled();  // SIGTERM or SIGINT seen
+// SIGTERM or SIGINT seen: TerminationRequested (driver/machine.h), which the signals implement.
 void ClearTerminationSignal();  // and the hang-up
 bool HangupSignalled();        // SIGHUP seen
 // Memory ran out where not even the way to the closing path can be allocated (before the machine
