@@ -414,6 +414,11 @@ class ToolsWithoutADoor(unittest.TestCase):
                 self.assertIn(err, run.stderr)
                 self.assertEqual(os.listdir(d.path), [], "no file created")
 
+    def test_list_names_the_folder_it_looked_in_from_the_root_folder(self):
+        run = run_tool(["--list"], "/")
+        self.assertEqual(run.returncode, 0, run)
+        self.assertTrue(run.stdout.rstrip().endswith(", /TRIWAVES.run."), run)
+
     def test_attach_needs_a_terminal(self):
         h = HeadlessDoor(self, to_menu=False)
         h.wait_listed("headless")

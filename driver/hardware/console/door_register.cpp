@@ -93,7 +93,8 @@ std::string AbsoluteFolder(const std::string& folder) {
   if (!folder.empty() && folder[0] == '/') return folder;
   char here[4096];
   if (!getcwd(here, sizeof here)) return folder;
-  return std::string(here) + "/" + folder;
+  const std::string base = here;
+  return base + (base.back() == '/' ? "" : "/") + folder;  // "/" itself ends in its slash
 }
 
 }  // namespace hw
