@@ -2,7 +2,8 @@
 // colour (a cursor, a text window that wraps at column 80 and scrolls), the keyboard as PC key
 // strings with the two sysop hot keys trappable, the local logon's line input, and pauses that
 // sleep instead of spinning. The virtual PC's console room implements these itself
-// (driver/hardware/console/); the pauses and the door-clock limits are the driver's
+// (driver/hardware/console/), the times of the door's clock turned into its own deadlines by the
+// PC's clock (hw::MonotonicAtClock); the pause, which watches the carrier, is the driver's
 // (local_console.cpp).
 #pragma once
 

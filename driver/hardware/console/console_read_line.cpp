@@ -1,5 +1,7 @@
 // The plain line input of the local logon: what DOS gives a program that reads a line from the
 // keyboard. Local echo, Backspace, Enter; none of the door's own line editing or watchdogs.
+#include <algorithm>
+
 #include "driver/hardware/console.h"
 #include "driver/hardware/console/keyboard_input.h"
 #include "driver/hardware/pc_clock.h"
@@ -54,3 +56,8 @@ LocalLineEnd ConsoleReadLineUntil(std::string& line, double deadline) {
 using namespace hw;
 
 bool LocalReadLine(std::string& line) { return ConsoleReadLineUntil(line, 0) == LocalLineEnd::Entered; }
+
+// At least a moment from now: a deadline of 0 would be none.
+LocalLineEnd LocalReadLineUntil(std::string& line, double until) {
+  return ConsoleReadLineUntil(line, std::max(MonotonicAtClock(until), MonotonicSeconds() + 0.001));
+}

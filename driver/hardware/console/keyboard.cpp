@@ -164,3 +164,5 @@ bool LocalKeyboardPresent() {
   }
   return false;
 }
+
+void WakeAtClock(double clockSeconds) { KeyReadDeadline(MonotonicAtClock(clockSeconds)); }

@@ -183,6 +183,8 @@ long long LocalCivilSecondsSignalSafe() {
   return static_cast<long long>(gClock.civilOrigin + (monotonic - gClock.rawOrigin));
 }
 
+double MonotonicAtClock(double clockSeconds) { return MonotonicSeconds() + (clockSeconds - ClockSeconds()); }
+
 }  // namespace hw
 
 // The services driver/door_clock.h declares, on the room's own state above.
