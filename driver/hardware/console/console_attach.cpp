@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "driver/sysop_socket.h"
-#include "driver/hardware/console_socket.h"
-#include "driver/hardware/console/console_socket_place.h"
-#include "driver/hardware/console/console_socket_protocol.h"
+#include "driver/hardware/sysop_socket_lifetime.h"
+#include "driver/hardware/console/sysop_socket_place.h"
+#include "driver/hardware/console/sysop_socket_protocol.h"
 #include "driver/hardware/console/console_tty.h"
 #include "driver/hardware/console/door_finder.h"
 

@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "driver/hardware/console.h"
-#include "driver/hardware/console_socket.h"
+#include "driver/hardware/sysop_socket_lifetime.h"
 #include "driver/hardware/console/console_output.h"
 #include "driver/hardware/console/console_render.h"
 #include "driver/hardware/console/keyboard_input.h"

@@ -15,9 +15,9 @@
 #include <utility>
 
 #include "driver/sysop_socket.h"
-#include "driver/hardware/console_socket.h"
-#include "driver/hardware/console/console_socket_place.h"
-#include "driver/hardware/console/console_socket_protocol.h"
+#include "driver/hardware/sysop_socket_lifetime.h"
+#include "driver/hardware/console/sysop_socket_place.h"
+#include "driver/hardware/console/sysop_socket_protocol.h"
 #include "driver/hardware/console/cp437.h"
 #include "driver/hardware/console/door_register.h"
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/hardware/console/console_socket_place.h"
+#include "driver/hardware/console/sysop_socket_place.h"
 
 namespace hw {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "driver/machine.h"
 #include "driver/hardware/console/console_foreground.h"
-#include "driver/hardware/console/console_socket_place.h"
+#include "driver/hardware/console/sysop_socket_place.h"
 #include "driver/hardware/caller_line.h"
 
 namespace hw {

@@ -13,7 +13,7 @@
 #include "driver/hardware/mainboard/pc_clock_control.h"
 #include "common/text_file.h"
 #include "driver/hardware/console.h"
-#include "driver/hardware/console_socket.h"
+#include "driver/hardware/sysop_socket_lifetime.h"
 #include "driver/hardware/console/console_foreground.h"
 #include "driver/hardware/console/console_render.h"
 #include "driver/hardware/console/console_tty.h"
@@ -156,7 +156,6 @@ std::string ConsoleName() {
   const char* name = ttyname(ConsoleTtyInputFd());
   return name ? name : "a terminal";
 }
-
 
 void StopMachine(int status) {
   if (!gPower.restored) {

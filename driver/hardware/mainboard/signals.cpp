@@ -16,7 +16,7 @@
 
 #include "common/log_append.h"
 #include "driver/machine.h"
-#include "driver/hardware/console_socket.h"
+#include "driver/hardware/sysop_socket_lifetime.h"
 #include "driver/hardware/mainboard/pc_clock_control.h"
 #include "driver/hardware/console/console_tty.h"
 #include "driver/hardware/line/line_hardware.h"

@@ -21,9 +21,9 @@
 
 #include "driver/sysop_socket.h"
 #include "driver/hardware/console.h"
-#include "driver/hardware/console_socket.h"
-#include "driver/hardware/console/console_socket_place.h"
-#include "driver/hardware/console/console_socket_protocol.h"
+#include "driver/hardware/sysop_socket_lifetime.h"
+#include "driver/hardware/console/sysop_socket_place.h"
+#include "driver/hardware/console/sysop_socket_protocol.h"
 #include "driver/hardware/console/console_tty.h"
 #include "driver/hardware/console/door_register.h"
 #include "driver/hardware/mainboard/pc_clock_control.h"

@@ -1,5 +1,5 @@
 // The socket folder and the socket names of the running doors.
-#include "driver/hardware/console/console_socket_place.h"
+#include "driver/hardware/console/sysop_socket_place.h"
 
 #include <dirent.h>
 #include <fcntl.h>

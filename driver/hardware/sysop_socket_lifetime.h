@@ -1,5 +1,5 @@
-// The sysop's socket as the rest of the virtual PC sees it: offered again when the console's tty
-// goes, closed at power-off, removed at a crash. The service itself (the socket offered once the
+// The sysop's socket's lifetime as the rest of the virtual PC sees it: offered again when the
+// console's tty goes, closed at power-off, removed at a crash. The service itself (the socket offered once the
 // caller is known, --list and --attach) is declared in driver/sysop_socket.h. Only driver/
 // includes this.
 #pragma once

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "driver/sysop_socket.h"
-#include "driver/hardware/console_socket.h"
+#include "driver/hardware/sysop_socket_lifetime.h"
 #include "driver/hardware/mainboard/poll_loop.h"
 #include "driver/hardware/testing/testing.h"
 #include "tests/unit/scratch_directory.h"
