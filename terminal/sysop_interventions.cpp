@@ -107,7 +107,7 @@ void ShowSysopEscHint() {
 }  // namespace
 
 // No time or idle checks run here. A caller who hangs up ends the chat and the door through the
-// carrier path at once, so a sysop who has walked away does not hold the node. The key read
+// carrier path at once, and a console that goes away ends the chat, so neither side is held. The key read
 // sleeps until a key, a line byte or the hang-up arrives, so the chat costs no CPU while quiet.
 void SysopChat(std::string& pending) {
   NewLine("");
@@ -120,8 +120,11 @@ void SysopChat(std::string& pending) {
     CarrierCheck();
     pending = InputReady() ? LocalKeyPoll() : LocalKeyRead();  // sleeps only with no caller byte waiting
     ServiceHotKeys();  // F10 (and a termination request) stay live during a chat
+    // Only the sysop's ESC ends it, or the sysop's going: a console that detaches or closes
+    // mid-chat leaves nobody to answer or to press ESC, and the caller would be held there.
+    if (!LocalKeyboardPresent()) break;
     if (pending.empty()) continue;
-    if (pending[0] == kEsc) break;  // only the sysop's ESC ends it
+    if (pending[0] == kEsc) break;
     ShowSysopKey(pending);
   }
   NewLine("");

@@ -298,6 +298,22 @@ class ListAndAttach(unittest.TestCase):
         h.caller.enter()
         h.door.wait_for("HOW TO USE THIS BIORHYTHM DOOR", where="caller")
 
+    def test_a_sysop_who_detaches_in_a_chat_ends_it(self):
+        h = HeadlessDoor(self)
+        a = h.attach()
+        a.wait_until(lambda: a.screen.contains("Selection -=>"), "the menu")
+        a.type(F7)
+        h.door.wait_for("<Chat Mode Engaged>", where="caller")
+        a.type(DETACH)
+        self.assertEqual(a.wait_exit(), 0)
+        h.caller.send(b"anyone?")  # the caller is not held in a chat nobody can end
+        h.door.wait_for("<Chat Mode Ended>", where="caller")
+        h.caller.enter()  # the chat's page pause
+        h.door.wait_until(h.door.waiting_for_input, "the menu's prompt again")
+        h.caller.send(b"I")
+        h.caller.enter()
+        h.door.wait_for("HOW TO USE THIS BIORHYTHM DOOR", where="caller")
+
     def test_a_console_that_goes_away_leaves_the_door_reachable(self):
         # The terminal the door was started in, and one named by TRIWAVES_CONSOLE (a tmux pane
         # closed), which sends the door no SIGHUP.
