@@ -33,6 +33,13 @@ LEFT_OUT = {
     # they would see no door and type before its prompt is ready for the keys.
     "test_recipes.Recipes.test_socat",
     "test_recipes.Recipes.test_xinetd",
+    # Its address-space limits are measured on the door's own libraries; the emulator's take
+    # them up before the door is loaded.
+    "test_faults.TooLittleMemory.test_running_out_of_memory_ends_the_door_with_a_record",
+    # The console's hang-up that follows a shell's SIGHUP counts within a quarter of a second;
+    # the emulated door, slower at every step, notices it later (the row without the shell's
+    # SIGHUP first is the same test, so it goes too).
+    "test_console_window.TheWindowClosedOnTheShell.test_the_caller_stays_served",
 }
 
 

@@ -2,17 +2,9 @@
 // sysop's shell. A BBS that writes "local" into its drop file for a door it runs on its own pty
 // still has its caller there.
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include "driver/machine.h"
-
-namespace hw {
-
-}  // namespace hw
-
-// The services driver/machine.h declares, on the room's own state above.
-using namespace hw;
 
 bool StdioHandedOverByProgram() {
   int type = 0;
@@ -22,6 +14,9 @@ bool StdioHandedOverByProgram() {
   // forkpty and node-pty make the spawned program the leader of the terminal's new session; a
   // wrapper script without job control keeps the door in that leader's group. An interactive
   // shell leads the session itself and runs each job in a group of its own.
-  const pid_t leader = tcgetsid(STDIN_FILENO);
-  return leader > 0 && leader == getpgrp();
+  // (Asked as the session and the foreground group rather than through TIOCGSID, which some
+  // emulators, qemu-user among them, answer wrongly; tcgetpgrp answers only for the process's
+  // own controlling terminal.)
+  const pid_t group = getpgrp();
+  return getsid(0) == group && tcgetpgrp(STDIN_FILENO) == group;
 }
