@@ -52,8 +52,9 @@ bool LocalReadLine(std::string& line);
 enum class LocalLineEnd { Entered, NoKeyboard, StopKey, TimedOut };
 LocalLineEnd LocalReadLineUntil(std::string& line, double until);
 
-// --- pauses (the driver's) -----------------------------------------------------------------
-void PauseSeconds(double seconds);      // sleeps, serving the line and the keyboard
+// --- pauses -------------------------------------------------------------------------------
+// Sleeps, serving the line and the keyboard; ends early when the carrier goes (the driver's).
+void PauseSeconds(double seconds);
 // The next sleep of a key read ends no later than this time of the door's clock (ClockSeconds):
 // a key read without one sleeps until something happens, a minute at most.
 void WakeAtClock(double clockSeconds);
