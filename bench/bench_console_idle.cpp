@@ -53,7 +53,10 @@ struct ScreenModel {
       if (b == 0x1B) {
         std::size_t j = i + 2;
         while (j < s.size() && !(s[j] >= 0x40 && s[j] <= 0x7E)) ++j;
-        if (j >= s.size()) { pending = s.substr(i); return; }
+        if (j >= s.size()) {
+          pending = s.substr(i);
+          return;
+        }
         if (s[j] == 'H') {
           int r = 1, c = 1;
           std::sscanf(s.c_str() + i + 2, "%d;%d", &r, &c);
@@ -64,14 +67,18 @@ struct ScreenModel {
         continue;
       }
       std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-      if (i + length > s.size()) { pending = s.substr(i); return; }
+      if (i + length > s.size()) {
+        pending = s.substr(i);
+        return;
+      }
       rows[row][column] = length == 1 && b >= 0x20 ? static_cast<char>(b) : '?';
       if (column < 79) ++column;
       i += length;
     }
   }
   bool Shows(const std::string& text) const {
-    for (const auto& r : rows) if (r.find(text) != std::string::npos) return true;
+    for (const auto& r : rows)
+      if (r.find(text) != std::string::npos) return true;
     return false;
   }
 };
@@ -99,13 +106,17 @@ struct Door {
     for (;;) {
       if (screen.Shows(a)) return a;
       if (screen.Shows(b)) return b;
-      if (Now() > deadline) Fail("\"" + b + "\" never appeared on the console within " + std::to_string(int(seconds)) + " s");
-      if (waitpid(pid, nullptr, WNOHANG) == pid) Fail("the door exited before \"" + b + "\" appeared");
+      if (Now() > deadline)
+        Fail("\"" + b + "\" never appeared on the console within " + std::to_string(int(seconds)) +
+             " s");
+      if (waitpid(pid, nullptr, WNOHANG) == pid)
+        Fail("the door exited before \"" + b + "\" appeared");
       Read(0.1);
     }
   }
   void Type(const std::string& keys) {
-    if (write(pty, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) Fail("cannot type on the console");
+    if (write(pty, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+      Fail("cannot type on the console");
   }
   void DrainUntilQuiet(double quiet) {
     while (!Read(quiet).empty()) {}
@@ -129,7 +140,10 @@ double CpuSeconds(pid_t pid) {
   double utime = 0, stime = 0;
   for (int i = 3; fields >> field; ++i) {
     if (i == 14) utime = std::strtod(field.c_str(), nullptr);
-    if (i == 15) { stime = std::strtod(field.c_str(), nullptr); break; }
+    if (i == 15) {
+      stime = std::strtod(field.c_str(), nullptr);
+      break;
+    }
   }
   return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
@@ -138,7 +152,8 @@ long VoluntarySwitches(pid_t pid) {
   std::istringstream status(Slurp("/proc/" + std::to_string(pid) + "/status"));
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::strtol(line.c_str() + 24, nullptr, 10);
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+      return std::strtol(line.c_str() + 24, nullptr, 10);
   }
   return 0;
 }
@@ -148,7 +163,7 @@ std::string DefaultBinary() {
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return "triwaves";
   std::string path(self, static_cast<std::size_t>(n));
-  path = path.substr(0, path.rfind('/'));        // .../build/bench
+  path = path.substr(0, path.rfind('/'));  // .../build/bench
   return path.substr(0, path.rfind('/')) + "/triwaves";
 }
 

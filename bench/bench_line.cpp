@@ -54,8 +54,7 @@ pid_t Drain(const Pair& pair) {
   if (child == 0) {
     close(pair.door);
     static char buffer[1 << 16];
-    while (read(fd, buffer, sizeof buffer) > 0) {
-    }
+    while (read(fd, buffer, sizeof buffer) > 0) {}
     _exit(0);
   }
   close(fd);
@@ -72,7 +71,8 @@ double CpuSeconds() {
 // Something like graph rows: printable text with colour sequences and LF CR line ends.
 std::string GraphLikeText(std::size_t size) {
   std::string text;
-  const std::string row = "\x1b[1;33m12-23-2026 Wed \x1b[0;32m|      P    E         I         |\n\r";
+  const std::string row =
+      "\x1b[1;33m12-23-2026 Wed \x1b[0;32m|      P    E         I         |\n\r";
   while (text.size() < size) text += row;
   text.resize(size);
   return text;
@@ -81,7 +81,8 @@ std::string GraphLikeText(std::size_t size) {
 void Report(const char* what, double cpu, double wall, std::size_t bytes) {
   std::fflush(stdout);
   std::printf("%-34s %8.2f ns/byte CPU  %8.1f MB/s  (%.3f s CPU, %.3f s wall)\n", what,
-              cpu * 1e9 / static_cast<double>(bytes), static_cast<double>(bytes) / wall / 1e6, cpu, wall);
+              cpu * 1e9 / static_cast<double>(bytes), static_cast<double>(bytes) / wall / 1e6, cpu,
+              wall);
   std::fflush(stdout);
 }
 
@@ -90,7 +91,8 @@ void DoorSends(const std::string& text, int rounds, bool telnet) {
   pid_t reader = Drain(pair);
   hw::testing::ResetMachine();
   ResetSerialPort();
-  if (telnet) unsetenv("TRIWAVES_TELNET"); else setenv("TRIWAVES_TELNET", "0", 1);
+  if (telnet) unsetenv("TRIWAVES_TELNET");
+  else setenv("TRIWAVES_TELNET", "0", 1);
   unsetenv("TRIWAVES_LINE");
   if (hw::ConnectLine(1, "fd:" + std::to_string(pair.door)) != 0) {
     std::printf("cannot connect the line\n");
@@ -108,7 +110,8 @@ void DoorSends(const std::string& text, int rounds, bool telnet) {
   hw::ResetLineHardware();
   close(pair.door);
   waitpid(reader, nullptr, 0);
-  Report(telnet ? "door SendString, telnet" : "door SendString, raw", cpu, wall, text.size() * rounds);
+  Report(telnet ? "door SendString, telnet" : "door SendString, raw", cpu, wall,
+         text.size() * rounds);
 }
 
 void PlainWrites(const std::string& text, int rounds) {
@@ -153,7 +156,8 @@ void XoffWait() {
   cpu = CpuSeconds() - cpu;
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   caller.join();
-  std::printf("waiting %.2f s for XON took %.2f ms CPU (%.3f %% of a core)\n", wall, cpu * 1e3, cpu / wall * 100);
+  std::printf("waiting %.2f s for XON took %.2f ms CPU (%.3f %% of a core)\n", wall, cpu * 1e3,
+              cpu / wall * 100);
   ClosePort();
   hw::ResetLineHardware();
   close(pair[0]);

@@ -15,7 +15,9 @@ struct Banner {
   void (*print)(std::string&);
 };
 
-bool OnDay(const DateTriple& row, int month, int day) { return row.month == month && row.day == day; }
+bool OnDay(const DateTriple& row, int month, int day) {
+  return row.month == month && row.day == day;
+}
 
 const std::array<Banner, 5> kBanners = {{
     {[](const DateTriple& row, int weekday, const DateTriple&) {

@@ -4,7 +4,7 @@
 #include "driver/door_clock.h"
 
 const std::array<const char*, 13> MonthNames = {
-    "",     "January", "February", "March",     "April",   "May",      "Jun",
+    "",     "January", "February",  "March",   "April",    "May",     "Jun",
     "July", "August",  "September", "October", "November", "December"};
 const std::array<int, 13> MonthStarts = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 const std::array<int, 13> MonthLengths = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -32,8 +32,8 @@ DayAndWeekday DayNumberOf(const DateTriple& date) {
   const DayCount centuries = FloorDiv(fourths, 25);
   const DayCount fourCenturies = FloorDiv(years + 200, 400);
   // fourths - centuries + fourCenturies leap years from 1801 to the year itself, inclusive.
-  DayCount day = 365 * years + fourths - centuries + fourCenturies + MonthStarts[date.month] +
-                 date.day - 1;
+  DayCount day =
+      365 * years + fourths - centuries + fourCenturies + MonthStarts[date.month] + date.day - 1;
   if (IsLeapYear(date.year) && date.month <= 2) day -= 1;  // its own leap day is still to come
   return {day, WeekdayIndex(day)};
 }

@@ -16,14 +16,14 @@ using DayCount = std::int64_t;
 
 struct DayAndWeekday {
   DayCount dayNumber;  // days since 1 January 1800 (day 0)
-  int weekday;         // WeekdayIndex: 0 = Wednesday, because 1 January 1800 was one
+  int weekday;  // WeekdayIndex: 0 = Wednesday, because 1 January 1800 was one
 };
 
 // Index 1..12 (entry 0 is unused) so that a month reads as itself.
-extern const std::array<const char*, 13> MonthNames;     // the sixth is "Jun", as the door shows it
-extern const std::array<int, 13> MonthStarts;            // days of a common year before the 1st
-extern const std::array<int, 13> MonthLengths;           // common year
-extern const std::array<const char*, 7> WeekdayNames;    // by WeekdayIndex, from "Wednesday"
+extern const std::array<const char*, 13> MonthNames;  // the sixth is "Jun", as the door shows it
+extern const std::array<int, 13> MonthStarts;  // days of a common year before the 1st
+extern const std::array<int, 13> MonthLengths;  // common year
+extern const std::array<const char*, 7> WeekdayNames;  // by WeekdayIndex, from "Wednesday"
 
 bool IsLeapYear(int year);
 int DaysInMonth(int month, int year);  // Gregorian: February has 29 days only in leap years

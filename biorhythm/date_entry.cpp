@@ -20,8 +20,7 @@ struct PromptSet {
 const PromptSet& PromptsOf(DatePrompts prompts) {
   static const PromptSet kStart = {"Enter Month you wish to start ", "Enter Day you wish to start ",
                                    "Enter Year you wish to start ", PrintBrightGreen};
-  static const PromptSet kBirth = {"Month (1 - 12)", "Day (1 - 31)", "Year (####)",
-                                   PrintBrightRed};
+  static const PromptSet kBirth = {"Month (1 - 12)", "Day (1 - 31)", "Year (####)", PrintBrightRed};
   return prompts == DatePrompts::Start ? kStart : kBirth;
 }
 

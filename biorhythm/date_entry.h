@@ -15,8 +15,8 @@ void RejectDate();
 struct GraphDates {
   DateTriple start;
   DateTriple reference;
-  DayCount age = 0;           // start minus reference, 0 or more
-  int referenceWeekday = 0;   // WeekdayIndex of the reference date
+  DayCount age = 0;  // start minus reference, 0 or more
+  int referenceWeekday = 0;  // WeekdayIndex of the reference date
 };
 void AskGraphDates(GraphDates& dates);
 

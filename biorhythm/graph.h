@@ -10,8 +10,8 @@ constexpr int kFieldFirstColumn = 19;
 constexpr int kFieldLastColumn = 78;
 
 // Code page 437 line drawing, sent as single bytes.
-constexpr char kVerticalLine = '\xB3';    // 179
-constexpr char kTeeDown = '\xC2';         // 194
+constexpr char kVerticalLine = '\xB3';  // 179
+constexpr char kTeeDown = '\xC2';  // 194
 constexpr char kHorizontalLine = '\xC4';  // 196
 
 // The whole feature, from the date dialog to "Do Another (y/N)".

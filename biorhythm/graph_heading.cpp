@@ -18,12 +18,21 @@ struct Piece {
 using LegendLine = std::array<Piece, 5>;  // unused pieces have a null text
 
 const std::array<LegendLine, 13> kLegend = {{
-    {{{'G', "The "}, {'Y', "MIDDLE"}, {'G', " line "}, {'Y', "(0)"},
+    {{{'G', "The "},
+      {'Y', "MIDDLE"},
+      {'G', " line "},
+      {'Y', "(0)"},
       {'G', " is your mid or critical point and is"}}},
     {{{'G', "When accidents are more likely to occur."}}},
-    {{{'G', "The "}, {'Y', "HIGH"}, {'G', " end "}, {'Y', "(+)"},
+    {{{'G', "The "},
+      {'Y', "HIGH"},
+      {'G', " end "},
+      {'Y', "(+)"},
       {'G', " is when you may have more energy in that area."}}},
-    {{{'G', "The "}, {'Y', "LOW"}, {'G', " end "}, {'Y', "(-)"},
+    {{{'G', "The "},
+      {'Y', "LOW"},
+      {'G', " end "},
+      {'Y', "(-)"},
       {'G', " is when you may have less energy in that area."}}},
     {{{'G', "Regard the lows as a time to relax."}}},
     {},
@@ -37,12 +46,9 @@ const std::array<LegendLine, 13> kLegend = {{
 }};
 
 void PrintPiece(const Piece& piece) {
-  if (piece.colour == 'Y')
-    PrintYellow(piece.text);
-  else if (piece.colour == 'C')
-    PrintBrightCyan(piece.text);
-  else
-    PrintBrightGreen(piece.text);
+  if (piece.colour == 'Y') PrintYellow(piece.text);
+  else if (piece.colour == 'C') PrintBrightCyan(piece.text);
+  else PrintBrightGreen(piece.text);
 }
 
 // "August 1 1994": the full month name, then day and year with no comma.

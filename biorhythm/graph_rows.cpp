@@ -51,8 +51,7 @@ void EndRow(const RowsState& rows) {
   PagedNewLine();
   if (rows.nonStopEngaged)
     Session.LineCount = 0;  // so that PagedNewLine never pauses a non-stop display
-  else if (Session.LineCount == kRowsPerPause)
-    PromptForKey("<pause>");
+  else if (Session.LineCount == kRowsPerPause) PromptForKey("<pause>");
 }
 
 }  // namespace

@@ -2,4 +2,6 @@
 // is wider than the line.
 #pragma once
 
-constexpr long long CentringIndent(long long room) { return room >= 0 ? room / 2 : -((1 - room) / 2); }
+constexpr long long CentringIndent(long long room) {
+  return room >= 0 ? room / 2 : -((1 - room) / 2);
+}

@@ -83,13 +83,13 @@ bool LockWithin(int fd, LockWait wait, bool& busy) {
   if (errno != EWOULDBLOCK) return false;  // a file system without locks
   busy = true;
   if (wait == LockWait::NotAtAll) return false;
-  sigevent event {};
+  sigevent event{};
   event.sigev_notify = SIGEV_SIGNAL;  // the door has one thread: this one
   event.sigev_signo = LockWaitSignal();
-  timer_t timer {};
+  timer_t timer{};
   if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return false;
   gLockWaitOver = 0;
-  itimerspec when {};
+  itimerspec when{};
   when.it_value.tv_sec = kLockWaitSeconds;
   when.it_interval.tv_nsec = kLockRetimeNanoseconds;
   bool locked = false;
@@ -151,7 +151,8 @@ int AppendRecordAt(int directory, const char* name, const char* record, std::siz
   err = 0;
   lockBusy = false;
   struct stat found {};
-  if (fstatat(directory, name, &found, 0) == 0 && !S_ISREG(found.st_mode)) return kErrPathFileAccess;
+  if (fstatat(directory, name, &found, 0) == 0 && !S_ISREG(found.st_mode))
+    return kErrPathFileAccess;
   const int fd = OpenLog(directory, name);
   if (fd < 0) {
     err = errno;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kLargest = FLT_MAX;   // beyond this a single-precision number overflows
+constexpr double kLargest = FLT_MAX;  // beyond this a single-precision number overflows
 constexpr double kSmallest = FLT_MIN;  // below this it is taken as 0
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -36,8 +36,8 @@ std::string UnsignedDigits(double magnitude) {
   }
   // Scientific form with 7 significant digits does the rounding: "d.ddddddE+xx".
   char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                              std::chars_format::scientific, 6);
+  auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 6);
   std::string scientific(buffer, result.ptr);
   std::size_t e = scientific.find('e');
   int exponent = std::atoi(scientific.c_str() + e + 1);

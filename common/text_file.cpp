@@ -69,7 +69,8 @@ int OpenRetryingInterrupts(const std::string& path, int flags) {
 // Closes and reports the close's own failure too: on some file systems a full disk shows only
 // there.
 int CloseReporting(const std::string& path, int fd) {
-  if (close(fd) != 0 && errno != EINTR) return FailedWithErrno(path, ErrorCodeFromErrno(errno), errno);
+  if (close(fd) != 0 && errno != EINTR)
+    return FailedWithErrno(path, ErrorCodeFromErrno(errno), errno);
   return kErrNone;
 }
 
@@ -132,7 +133,8 @@ class LineSplitter {
 // device (a link to /dev/zero) never ends. The open never blocks, and the check is made on what
 // was opened.
 int NotRegular(const std::string& path, const struct stat& st) {
-  return Failed(path, kErrPathFileAccess, S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file");
+  return Failed(path, kErrPathFileAccess,
+                S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file");
 }
 
 int OpenRegularFile(const std::string& path, int flags, int& fd) {
@@ -264,21 +266,11 @@ struct ErrnoCode {
 // Transient faults of a device are device errors (retried); everything a retry cannot mend is
 // fatal under the nearest classic code.
 constexpr ErrnoCode kErrnoCodes[] = {
-    {ENOENT, kErrFileNotFound},
-    {ENOTDIR, kErrPathNotFound},
-    {ENOSPC, kErrDiskFull},
-    {EDQUOT, kErrDiskFull},
-    {EFBIG, kErrDiskFull},
-    {EACCES, kErrPermissionDenied},
-    {EPERM, kErrPermissionDenied},
-    {EROFS, kErrPermissionDenied},
-    {EIO, kErrDeviceIo},
-    {EAGAIN, kErrDeviceIo},
-    {EINTR, kErrDeviceIo},
-    {EBUSY, kErrDeviceIo},
-    {ETIMEDOUT, kErrDeviceIo},
-    {ENXIO, kErrDeviceIo},
-    {ENODEV, kErrDeviceIo},
+    {ENOENT, kErrFileNotFound},    {ENOTDIR, kErrPathNotFound},   {ENOSPC, kErrDiskFull},
+    {EDQUOT, kErrDiskFull},        {EFBIG, kErrDiskFull},         {EACCES, kErrPermissionDenied},
+    {EPERM, kErrPermissionDenied}, {EROFS, kErrPermissionDenied}, {EIO, kErrDeviceIo},
+    {EAGAIN, kErrDeviceIo},        {EINTR, kErrDeviceIo},         {EBUSY, kErrDeviceIo},
+    {ETIMEDOUT, kErrDeviceIo},     {ENXIO, kErrDeviceIo},         {ENODEV, kErrDeviceIo},
     {ENOBUFS, kErrCommOverflow},
 };
 

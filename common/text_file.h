@@ -25,8 +25,9 @@ enum RunTimeError : int {
 // regular file is read (anything else is 75, never waited on), a line at a time: no more of it is
 // kept than a reader asks for.
 struct LineLimits {
-  std::size_t maxLines = std::numeric_limits<std::size_t>::max();      // reading stops there
-  std::size_t maxLineBytes = std::numeric_limits<std::size_t>::max();  // the rest of a line is dropped
+  std::size_t maxLines = std::numeric_limits<std::size_t>::max();  // reading stops there
+  std::size_t maxLineBytes =
+      std::numeric_limits<std::size_t>::max();  // the rest of a line is dropped
 };
 int ReadTextLines(const std::string& path, std::vector<std::string>& lines, LineLimits limits = {});
 // Each line in turn (at most maxLineBytes of it) until the receiver answers false.

@@ -18,9 +18,9 @@ void LocalSetColour(int foreground, int background);  // PC indices 0..15; bg > 
 void LocalPrint(const std::string& bytes);
 void LocalNewLine();
 void LocalSetWindow(int topRow, int bottomRow);  // 1-based rows, default 1..25
-void LocalClearWindow();                         // blank the window, cursor to its top left
-void LocalClearScreen();                         // blank all 25 rows, cursor to 1,1
-void LocalLocate(int row, int column);           // 1-based; clamped to the screen
+void LocalClearWindow();  // blank the window, cursor to its top left
+void LocalClearScreen();  // blank all 25 rows, cursor to 1,1
+void LocalLocate(int row, int column);  // 1-based; clamped to the screen
 // The destructive backspace: back one cell (over a wrap to the row above, inside the window; a
 // full row's pending wrap is undone first) and blank it. Nothing at the window's top left.
 void LocalEraseBack();

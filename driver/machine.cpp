@@ -43,7 +43,8 @@ int ConnectCallerLine(int comNumber, const std::string& hint, int irq, bool ctsF
 
 void TellSysop(const std::string& text, SysopNews kind) {
   hw::TellSysopOnStderr(text);
-  hw::RecordInSystemLog(text, kind == SysopNews::Failure ? hw::LogPriority::Error : hw::LogPriority::Warning);
+  hw::RecordInSystemLog(
+      text, kind == SysopNews::Failure ? hw::LogPriority::Error : hw::LogPriority::Warning);
 }
 
 void KeepRecordElsewhere(const std::string& record) {

@@ -34,11 +34,11 @@ bool TakeNextCallerIfNoneYet();
 // connected, speaks rlogin; the client's hand-over comes first, and nothing of it is a key.
 void SpeakRloginOnCallerLine();
 enum class HandoverEnd {
-  Complete,   // the three fields are known, and the client has had its answer
+  Complete,  // the three fields are known, and the client has had its answer
   Malformed,  // not an rlogin client: the first byte was no NUL
-  TooLong,    // no end of it within the longest hand-over taken
-  Stalled,    // not complete within the time given
-  HungUp,     // the client went away first
+  TooLong,  // no end of it within the longest hand-over taken
+  Stalled,  // not complete within the time given
+  HungUp,  // the client went away first
 };
 struct RloginHandover {
   std::string clientUser, serverUser, terminal;  // as sent, any bytes but NUL

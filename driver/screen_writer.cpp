@@ -16,9 +16,9 @@ constexpr std::uint16_t kMonoSegment = 0xB000;
 constexpr std::uint16_t kColourSegment = 0xB800;
 constexpr std::uint16_t kMonoStatusPort = 0x3BA;
 constexpr std::uint16_t kColourStatusPort = 0x3DA;
-constexpr std::uint8_t kRowsPreset = 24;      // DL left as it was by a BIOS without 1130h
-constexpr std::uint8_t kNoEgaAnswer = 0x10;   // BL unchanged by a BIOS without function 12h
-constexpr std::size_t kVideoBytes = 0x8000;   // the 32 KiB behind either segment
+constexpr std::uint8_t kRowsPreset = 24;  // DL left as it was by a BIOS without 1130h
+constexpr std::uint8_t kNoEgaAnswer = 0x10;  // BL unchanged by a BIOS without function 12h
+constexpr std::size_t kVideoBytes = 0x8000;  // the 32 KiB behind either segment
 constexpr double kTickSeconds = 65536.0 / 1193182.0;
 constexpr double kDelayUnitSeconds = kTickSeconds / 44;  // about 1.25 ms
 

@@ -17,7 +17,7 @@ SendWaitBreaker SendWaitBreakHook = nullptr;
 namespace {
 
 constexpr int kRingSize = 2048;
-constexpr int kFlowStopAbove = 1536;   // more waiting than this holds the caller back
+constexpr int kFlowStopAbove = 1536;  // more waiting than this holds the caller back
 constexpr int kFlowResumeBelow = 512;  // fewer waiting than this lets the caller go on
 
 constexpr std::uint8_t kXon = 0x11, kXoff = 0x13;
@@ -102,7 +102,7 @@ std::uint8_t ParityBits(int parity) {
 void ProgramLine(int dataBits, int parity, std::uint32_t rate) {
   gPort.rate = rate;
   gPort.savedLcr = hw::PortIn(gPort.reg.lcr);
-  std::uint8_t value = ParityBits(parity);             // bit 2 clear: one stop bit; bit 6 clear
+  std::uint8_t value = ParityBits(parity);  // bit 2 clear: one stop bit; bit 6 clear
   value |= static_cast<std::uint8_t>((dataBits - 1) & 3);
   value |= kLcrDlab;
   gPort.lineControl = value;
@@ -145,7 +145,8 @@ void StoreReceived(std::uint8_t c) {
 void SetMcrBit(std::uint8_t bit, bool on) {
   std::uint8_t mcr = hw::PortIn(gPort.reg.mcr);
   if (((mcr & bit) != 0) == on) return;
-  hw::PortOut(gPort.reg.mcr, on ? static_cast<std::uint8_t>(mcr | bit) : static_cast<std::uint8_t>(mcr & ~bit));
+  hw::PortOut(gPort.reg.mcr,
+              on ? static_cast<std::uint8_t>(mcr | bit) : static_cast<std::uint8_t>(mcr & ~bit));
 }
 
 }  // namespace
@@ -178,7 +179,8 @@ int StandardIrq(int port) { return port >= 1 && port <= 4 ? kStandardPorts[port 
 std::uint16_t BaudDivisor(std::uint32_t rate) {
   if (rate == 0) return 0;  // no rate: no division
   std::uint32_t q = 115200u / rate;
-  return q > 0xFFFF ? 0xFFFF : static_cast<std::uint16_t>(q);  // rate 1: the slowest the latch holds
+  return q > 0xFFFF ? 0xFFFF
+                    : static_cast<std::uint16_t>(q);  // rate 1: the slowest the latch holds
 }
 
 int OpenPort(int port, int irq, int dataBits, int parity, std::uint32_t rate, int flow) {
@@ -196,7 +198,8 @@ int OpenPort(int port, int irq, int dataBits, int parity, std::uint32_t rate, in
   SetRegisterAddresses(base);
   gPort.registersSet = true;
   gPort.irq = static_cast<std::uint8_t>(irq);
-  gPort.maskBit = static_cast<std::uint8_t>(irq >= 0 && irq < 8 ? 1u << irq : 0u);  // only the first PIC
+  gPort.maskBit =
+      static_cast<std::uint8_t>(irq >= 0 && irq < 8 ? 1u << irq : 0u);  // only the first PIC
   gPort.vector = static_cast<std::uint8_t>((irq + 8) & 0xFF);
   gPort.rate = 0;
   if (rate != 0) ProgramLine(dataBits, parity, rate);
@@ -206,7 +209,8 @@ int OpenPort(int port, int irq, int dataBits, int parity, std::uint32_t rate, in
   gPort.fields.PortOpen = true;
 
   gPort.savedMcr = hw::PortIn(gPort.reg.mcr);
-  hw::PortOut(gPort.reg.mcr, static_cast<std::uint8_t>(gPort.savedMcr | kMcrDtr | kMcrRts | kMcrOut2));
+  hw::PortOut(gPort.reg.mcr,
+              static_cast<std::uint8_t>(gPort.savedMcr | kMcrDtr | kMcrRts | kMcrOut2));
   SetMaskBit(false);
   gPort.savedIer = hw::PortIn(gPort.reg.ier);
   hw::PortOut(gPort.reg.ier, kIerReceived);
@@ -277,7 +281,10 @@ int InputReady() {
     RaiseCarrierLost();
     return 0;
   }
-  return gPort.readPos.load(std::memory_order_relaxed) != gPort.writePos.load(std::memory_order_acquire) ? 1 : 0;
+  return gPort.readPos.load(std::memory_order_relaxed) !=
+                 gPort.writePos.load(std::memory_order_acquire)
+             ? 1
+             : 0;
 }
 
 // An empty ring holds nobody back: a hold left in place here would wait for a read that never
@@ -303,12 +310,12 @@ void ReleaseCallerWhileHeld() {
 
 // How one step of a byte's send ended.
 enum class Step {
-  Sent,            // the byte went (and, where checked, the carrier is there)
-  GaveUp,          // a wait was given up for a way out: the byte did not go
-  Declined,        // the short way could not take the byte; nothing changed, it goes again
-  SentLeftShort,   // the byte went; the short way could not look at the carrier (it ended at
-                   // its STI, or MSR holds a change to clear): that check goes the general way
-  NoCarrier,       // the byte went, and the carrier is gone
+  Sent,  // the byte went (and, where checked, the carrier is there)
+  GaveUp,  // a wait was given up for a way out: the byte did not go
+  Declined,  // the short way could not take the byte; nothing changed, it goes again
+  SentLeftShort,  // the byte went; the short way could not look at the carrier (it ended at
+  // its STI, or MSR holds a change to clear): that check goes the general way
+  NoCarrier,  // the byte went, and the carrier is gone
 };
 
 // What a wait turn does when a check finds the line not ready.
@@ -404,7 +411,9 @@ template <bool kCtsFlow>
 class ShortWay {
  public:
   ShortWay()
-      : msr_(gPort.reg.msr), lsr_(gPort.reg.lsr), thr_(gPort.reg.thr),
+      : msr_(gPort.reg.msr),
+        lsr_(gPort.reg.lsr),
+        thr_(gPort.reg.thr),
         held_(gPort.transmitPaused.load(std::memory_order_relaxed) != 0) {}
   // Whether a THR write can be taken inline at all: no interrupt due, a wire with room.
   bool Open() const { return bus_.Open() && bus_.Appends(thr_); }
@@ -447,7 +456,8 @@ ShortRun SendShortRunWith(const char* at, const char* end) {
 }
 
 [[gnu::noinline]] ShortRun SendShortRun(const char* at, const char* end) {
-  return gPort.fields.RtsCtsFlow ? SendShortRunWith<true>(at, end) : SendShortRunWith<false>(at, end);
+  return gPort.fields.RtsCtsFlow ? SendShortRunWith<true>(at, end)
+                                 : SendShortRunWith<false>(at, end);
 }
 
 // A byte given up, or sent without carrier: false when the string ends here (carrier mode 2).

@@ -33,7 +33,9 @@ void CheckFrame(const std::string& out, hw::TtySize size) {
       Check(j < out.size());
       const char final = out[j];
       Check(final == 'H' || final == 'm' || final == 'J' || final == 'h' || final == 'l');
-      if (final == 'H') Check(numbers[0] >= 1 && numbers[0] <= size.rows && numbers[1] >= 1 && numbers[1] <= size.columns);
+      if (final == 'H')
+        Check(numbers[0] >= 1 && numbers[0] <= size.rows && numbers[1] >= 1 &&
+              numbers[1] <= size.columns);
       i = j + 1;
       continue;
     }
@@ -66,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t n = std::min<std::size_t>(1 + (data[at] >> 2), size - at - 1);
     const std::string chunk(reinterpret_cast<const char*>(data + at + 1), n);
     at += 1 + n;
-    auto byte = [&](std::size_t i) { return i < chunk.size() ? static_cast<std::uint8_t>(chunk[i]) : 0; };
+    auto byte = [&](std::size_t i) {
+      return i < chunk.size() ? static_cast<std::uint8_t>(chunk[i]) : 0;
+    };
     if (op == 0) {
       hw::testing::TypeOnConsole(chunk);
       hw::testing::AdvanceClock(byte(0) / 1000.0);
@@ -90,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
       }
       frame.cursor = {LocalCursorRow(), LocalCursorColumn(), (byte(2) & 1) != 0};
-      CheckFrame(hw::RenderFrame(byte(3) & 1 && shown ? &*shown : nullptr, frame, terminal), terminal);
+      CheckFrame(hw::RenderFrame(byte(3) & 1 && shown ? &*shown : nullptr, frame, terminal),
+                 terminal);
       shown = frame;
     }
     Check(LocalCursorRow() >= 1 && LocalCursorRow() <= hw::kScreenRows);

@@ -37,14 +37,20 @@ struct NamedPath {
 };
 
 constexpr NamedPath kPaths[] = {
-    {"DOOR.SYS", "DOOR.SYS BBS"},       {"door.sys", "DOOR.SYS BBS"},
-    {"CALLINFO.BBS", "WILDCAT"},        {"C:\\WC\\CALLINFO.BBS", "WILDCAT"},
-    {"SFDOORS.DAT", "SPITFIRE"},        {"SFMAIN.DAT", "SPITFIRE"},
-    {"sffile.dat", "SPITFIRE"},         {"SFMES.DAT", "SPITFIRE"},
-    {"DOOR32.SYS", "DOOR32.SYS BBS"},   {"door32.sys", "DOOR32.SYS BBS"},
+    {"DOOR.SYS", "DOOR.SYS BBS"},
+    {"door.sys", "DOOR.SYS BBS"},
+    {"CALLINFO.BBS", "WILDCAT"},
+    {"C:\\WC\\CALLINFO.BBS", "WILDCAT"},
+    {"SFDOORS.DAT", "SPITFIRE"},
+    {"SFMAIN.DAT", "SPITFIRE"},
+    {"sffile.dat", "SPITFIRE"},
+    {"SFMES.DAT", "SPITFIRE"},
+    {"DOOR32.SYS", "DOOR32.SYS BBS"},
+    {"door32.sys", "DOOR32.SYS BBS"},
     {"CALLINFO.BBS.DOOR.SYS", "DOOR.SYS BBS"},
     {"DOOR.SYS.DOOR32.SYS", "DOOR32.SYS BBS"},
-    {"USERINFO.TXT", nullptr},          {"DOOR.SY", nullptr},
+    {"USERINFO.TXT", nullptr},
+    {"DOOR.SY", nullptr},
 };
 
 std::string Upper(std::string text) {
@@ -128,12 +134,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     ReadDropLines();
     DetectDropFile();
-  } catch (const DoorEnded&) {
-    ended = true;
-  }
+  } catch (const DoorEnded&) { ended = true; }
   std::remove(named.path);
 
-  Check(Session.SessionTable[Settings].size() == 61 && Session.SessionTable[CallerLines].size() == 61);
+  Check(Session.SessionTable[Settings].size() == 61 &&
+        Session.SessionTable[CallerLines].size() == 61);
   Check(Caller(0).empty());
   for (const std::string& slot : Session.SessionTable[CallerLines]) Check(slot.size() <= 1024);
   if (ended) {
@@ -146,6 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(IsDescriptorHint(Session.LineHint));
   if (!Session.LineHint.empty()) Check(Caller(ConnectBaud) != "0");
   // DOOR32.SYS leaves port "0" for its local comm type only, and a remote type is never local.
-  if (Setting(DropKind) == "DOOR32.SYS BBS") Check((Caller(ComPort) == "0") == (Caller(ConnectBaud) == "0"));
+  if (Setting(DropKind) == "DOOR32.SYS BBS")
+    Check((Caller(ComPort) == "0") == (Caller(ConnectBaud) == "0"));
   return 0;
 }

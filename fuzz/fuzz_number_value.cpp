@@ -20,7 +20,10 @@ void CheckShape(const std::string& text) {
   std::string digits;  // the significant digits, whole-number trailing zeros left out
   int points = 0;
   for (std::size_t i = 1; i < text.size(); ++i) {
-    if (text[i] == '.') { ++points; continue; }
+    if (text[i] == '.') {
+      ++points;
+      continue;
+    }
     Check(text[i] >= '0' && text[i] <= '9');
     if (!digits.empty() || text[i] != '0') digits += text[i];
   }

@@ -20,7 +20,8 @@ bool WholeNegotiations(const std::string& reply) {
   for (std::size_t i = 0; i < reply.size(); i += 3) {
     if (i + 3 > reply.size()) return false;
     auto iac = static_cast<std::uint8_t>(reply[i]), verb = static_cast<std::uint8_t>(reply[i + 1]);
-    if (iac != hw::telnet::kIac || verb < hw::telnet::kWill || verb > hw::telnet::kDont) return false;
+    if (iac != hw::telnet::kIac || verb < hw::telnet::kWill || verb > hw::telnet::kDont)
+      return false;
   }
   return true;
 }

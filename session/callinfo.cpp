@@ -16,7 +16,8 @@ struct SpeedCode {
 
 // Codes 6 and 7 come from BBSes that went past 19200.
 constexpr SpeedCode kSpeedCodes[] = {
-    {5, "0"}, {1, "300"}, {2, "1200"}, {0, "2400"}, {3, "9600"}, {4, "19200"}, {6, "38400"}, {7, "57600"},
+    {5, "0"},    {1, "300"},   {2, "1200"},  {0, "2400"},
+    {3, "9600"}, {4, "19200"}, {6, "38400"}, {7, "57600"},
 };
 
 // An empty or unreadable code reads as 0 and so 2400; an unknown code is given the same speed

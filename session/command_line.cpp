@@ -10,7 +10,8 @@ namespace {
 // Only words starting with "--" are options. A word with a single "-" is an option mistyped
 // ("-h") unless a file of that name is there: the door would take it for a drop file's path.
 bool MistypedOption(const std::string& path) {
-  return !path.empty() && path[0] == '-' && path.rfind("--", 0) != 0 && access(path.c_str(), F_OK) != 0;
+  return !path.empty() && path[0] == '-' && path.rfind("--", 0) != 0 &&
+         access(path.c_str(), F_OK) != 0;
 }
 
 // --list, --attach with at most one word after it, and --check with a drop file or none; too many words are the sysop's typing,
@@ -60,20 +61,33 @@ CommandLine ReadCommandLine(const std::vector<std::string>& words) {
 }
 
 std::string UsageText(const std::string& program) {
-  return "Usage: " + program + " DROPFILE     a caller's session; DROPFILE is DOOR.SYS, DOOR32.SYS,\n"
+  return "Usage: " + program +
+         " DROPFILE     a caller's session; DROPFILE is DOOR.SYS, DOOR32.SYS,\n"
          "                              CALLINFO.BBS or SFDOORS.DAT (any path, any case)\n"
-         "       " + program + " LOCAL        a session for whoever sits at this terminal\n"
-         "       " + program + " RLOGIN       a caller of another board on stdin/stdout, handed\n"
+         "       " +
+         program +
+         " LOCAL        a session for whoever sits at this terminal\n"
+         "       " +
+         program +
+         " RLOGIN       a caller of another board on stdin/stdout, handed\n"
          "                              over by rlogin (systemd Accept=yes, xinetd)\n"
-         "       " + program + " --list       the doors running now, by user and folder\n"
-         "       " + program + " --attach [NODE|PID]\n"
+         "       " +
+         program +
+         " --list       the doors running now, by user and folder\n"
+         "       " +
+         program +
+         " --attach [NODE|PID]\n"
          "                              this terminal as a running door's console;\n"
          "                              Ctrl-] detaches, the door goes on\n"
-         "       " + program + " --check [DROPFILE]\n"
+         "       " +
+         program +
+         " --check [DROPFILE]\n"
          "                              the door folder, its settings and environment\n"
          "                              (and DROPFILE) checked as the door would use\n"
          "                              them; run in the door folder as the BBS's user\n"
-         "       " + program + " --help | --version\n"
+         "       " +
+         program +
+         " --help | --version\n"
          "\n"
          "Started by the BBS in the door directory, one process per caller.\n"
          "\n"

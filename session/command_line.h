@@ -6,20 +6,20 @@
 #include <vector>
 
 enum class CommandLineAction {
-  RunDoor,      // the words joined are the drop file's path (or LOCAL)
-  ShowHelp,     // --help
+  RunDoor,  // the words joined are the drop file's path (or LOCAL)
+  ShowHelp,  // --help
   ShowVersion,  // --version
-  ListDoors,    // --list: the doors running now
-  AttachDoor,   // --attach [NODE|PID]: this terminal as a running door's console
-  CheckSetup,   // --check [DROPFILE]: the door folder as the door would use it
-  UsageError,   // any other word starting with "--", or with "-" and naming no file
+  ListDoors,  // --list: the doors running now
+  AttachDoor,  // --attach [NODE|PID]: this terminal as a running door's console
+  CheckSetup,  // --check [DROPFILE]: the door folder as the door would use it
+  UsageError,  // any other word starting with "--", or with "-" and naming no file
 };
 
 struct CommandLine {
   CommandLineAction action = CommandLineAction::RunDoor;
   std::string text;  // RunDoor: the whole command line; AttachDoor: NODE|PID or nothing;
-                     // CheckSetup: the drop file's path or nothing;
-                     // UsageError: what is wrong, in words ("unknown option -h")
+      // CheckSetup: the drop file's path or nothing;
+      // UsageError: what is wrong, in words ("unknown option -h")
 };
 
 CommandLine ReadCommandLine(const std::vector<std::string>& words);

@@ -34,10 +34,17 @@ struct KnownKey {
 
 // Compared in this order; the first match stores the value.
 constexpr KnownKey kKnownKeys[] = {
-    {"BBSNAME", BbsName, 0},       {"DOORTIME", DoorTime, 0},   {"COM1IRQ", -1, 1},
-    {"COM2IRQ", -1, 2},            {"COM3IRQ", -1, 3},          {"COM4IRQ", -1, 4},
-    {"SFIRST", SysopFirst, 0},     {"SLAST", SysopLast, 0},     {"ANSIBULL", AnsiBulletin, 0},
-    {"MONOBULL", MonoBulletin, 0}, {"HOWMANY", HowMany, 0},
+    {"BBSNAME", BbsName, 0},
+    {"DOORTIME", DoorTime, 0},
+    {"COM1IRQ", -1, 1},
+    {"COM2IRQ", -1, 2},
+    {"COM3IRQ", -1, 3},
+    {"COM4IRQ", -1, 4},
+    {"SFIRST", SysopFirst, 0},
+    {"SLAST", SysopLast, 0},
+    {"ANSIBULL", AnsiBulletin, 0},
+    {"MONOBULL", MonoBulletin, 0},
+    {"HOWMANY", HowMany, 0},
 };
 
 std::array<std::string, 5> gIrqTexts;  // COM1IRQ..COM4IRQ as written (index 1..4)
@@ -55,7 +62,8 @@ bool StoreSetting(const std::string& key, const std::string& value) {
   for (const KnownKey& known : kKnownKeys) {
     if (key != known.key) continue;
     if (known.settingsSlot >= 0) {
-      Setting(known.settingsSlot) = ControlsAsQuestionMarks(value);  // BBSNAME is shown on both screens
+      Setting(known.settingsSlot) =
+          ControlsAsQuestionMarks(value);  // BBSNAME is shown on both screens
     } else {
       Session.ComIrq[known.comPort] = IrqValue(value);
       gIrqTexts[static_cast<std::size_t>(known.comPort)] = value;
@@ -115,7 +123,8 @@ void TellDoorTimeProblem() {
 // port opens.
 void TellIrqProblems() {
   for (int port = 1; port <= 4; ++port)
-    if (const std::string problem = IrqProblem(port, gIrqTexts[static_cast<std::size_t>(port)], false);
+    if (const std::string problem =
+            IrqProblem(port, gIrqTexts[static_cast<std::size_t>(port)], false);
         !problem.empty())
       ConfigNotice(Setting(ConfigPath) + ": " + problem);
 }
@@ -174,7 +183,8 @@ void ReadConfig() {
   bool missing = false;
   if (ReadSettingLines(missing) < kFewestSettingLines) {
     const std::string where = Setting(ConfigPath) + (missing ? " not found in " : " in ") +
-                              CurrentDirectory() + (missing ? "" : " has fewer than three settings");
+                              CurrentDirectory() +
+                              (missing ? "" : " has fewer than three settings");
     // A remote start made local has nobody at the console, often: stderr and the record say
     // where the door looked, so a sysop can tell a wrong directory from an empty file.
     if (Session.LocalOnly != 1) {

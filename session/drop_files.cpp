@@ -81,8 +81,7 @@ std::string StampedNow() { return DateText() + " at " + TimeText(); }
 void MergeDoorTime() {
   if (NumberValue(Setting(DoorTime)) <= NumberValue(Caller(MinutesLeft)))
     Caller(MinutesLeft) = Setting(DoorTime);
-  else
-    Setting(DoorTime) = Caller(MinutesLeft);
+  else Setting(DoorTime) = Caller(MinutesLeft);
   Caller(MinutesLeft) = Setting(DoorTime);
 }
 
@@ -94,8 +93,8 @@ struct DropFormat {
 
 // Tried in this order; a path naming two formats runs both converters and the last kind counts.
 constexpr DropFormat kDropFormats[] = {
-    {"SFDOORS.DAT", 1, nullptr},         {"SFMAIN.DAT", 1, nullptr},
-    {"SFFILE.DAT", 1, nullptr},          {"SFMES.DAT", 1, nullptr},
+    {"SFDOORS.DAT", 1, nullptr},          {"SFMAIN.DAT", 1, nullptr},
+    {"SFFILE.DAT", 1, nullptr},           {"SFMES.DAT", 1, nullptr},
     {"CALLINFO.BBS", 2, ConvertCallInfo}, {"DOOR.SYS", 3, ConvertDoorSys},
     {"DOOR32.SYS", 4, ConvertDoor32Sys},
 };
@@ -158,7 +157,8 @@ void ReadDropLines() {
   std::string missing;
   // Only the table's lines are kept, and no field comes near 4 KiB even before its blanks go.
   Guarded([&] {
-    const int code = ReadTextLines(path, lines, {.maxLines = kLastDropLine, .maxLineBytes = 4 * kLongestDropLine});
+    const int code = ReadTextLines(
+        path, lines, {.maxLines = kLastDropLine, .maxLineBytes = 4 * kLongestDropLine});
     missing = NamesNoFile(code) ? LastFileFailure() : "";
     return missing.empty() ? code : kErrNone;
   });

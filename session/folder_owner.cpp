@@ -32,9 +32,10 @@ std::string RunAsFolderOwner() {
   if (geteuid() != 0) return "";
   struct stat folder {};
   if (stat(".", &folder) != 0 || folder.st_uid == 0) return "";  // root's own folder: root's door
-  const std::string where = "started as root in a door folder of uid " + std::to_string(folder.st_uid);
+  const std::string where =
+      "started as root in a door folder of uid " + std::to_string(folder.st_uid);
   std::vector<char> buffer(16384);
-  passwd entry {};
+  passwd entry{};
   passwd* found = nullptr;
   const int err = getpwuid_r(folder.st_uid, &entry, buffer.data(), buffer.size(), &found);
   if (found == nullptr)

@@ -36,12 +36,10 @@ std::string TypedName() {
   while (name.empty()) {
     LocalPrint("Enter your name -=> ");
     switch (LocalReadLineUntil(name, ClockSeconds() + kIdleLimitMinutes * 60)) {
-      case LocalLineEnd::Entered:
-        break;
+      case LocalLineEnd::Entered: break;
       case LocalLineEnd::NoKeyboard:
         EndWithoutName(TerminationRequested() ? "ended by a termination request" : "no keyboard");
-      case LocalLineEnd::StopKey:
-        EndAtSysopsKey();
+      case LocalLineEnd::StopKey: EndAtSysopsKey();
       case LocalLineEnd::TimedOut:
         EndWithoutName("no name typed in " + std::to_string(kIdleLimitMinutes) + " minutes");
     }

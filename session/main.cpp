@@ -27,24 +27,18 @@ int main(int argc, char** argv) {
   const std::string program = "triwaves";
   const CommandLine line = ReadCommandLine(words);
   switch (line.action) {
-    case CommandLineAction::ShowHelp:
-      std::fputs(UsageText(program).c_str(), stdout);
-      return 0;
+    case CommandLineAction::ShowHelp: std::fputs(UsageText(program).c_str(), stdout); return 0;
     case CommandLineAction::ShowVersion:
       std::printf("%s %s\n", Session.Title.c_str(), Session.Version.c_str());
       return 0;
-    case CommandLineAction::ListDoors:
-      return ListRunningDoors();
-    case CommandLineAction::AttachDoor:
-      return AttachTtyToDoor(line.text);
-    case CommandLineAction::CheckSetup:
-      return CheckDoorSetup(line.text);
+    case CommandLineAction::ListDoors: return ListRunningDoors();
+    case CommandLineAction::AttachDoor: return AttachTtyToDoor(line.text);
+    case CommandLineAction::CheckSetup: return CheckDoorSetup(line.text);
     case CommandLineAction::UsageError:
-      std::fprintf(stderr, "%s: %s (try %s --help)\n", program.c_str(),
-                   line.text.c_str(), program.c_str());
+      std::fprintf(stderr, "%s: %s (try %s --help)\n", program.c_str(), line.text.c_str(),
+                   program.c_str());
       return kUsageErrorStatus;
-    case CommandLineAction::RunDoor:
-      break;
+    case CommandLineAction::RunDoor: break;
   }
   // Root in a BBS user's folder runs as that user, before anything there is opened.
   if (const std::string refused = RunAsFolderOwner(); !refused.empty()) {
@@ -58,7 +52,5 @@ int main(int argc, char** argv) {
   }
   try {
     RunDoor(line.text);
-  } catch (const std::bad_alloc&) {
-    EndOnExhaustedMemory();
-  }
+  } catch (const std::bad_alloc&) { EndOnExhaustedMemory(); }
 }

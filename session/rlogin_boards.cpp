@@ -68,7 +68,8 @@ RloginBoardsFile ReadRloginBoards(const std::string& path) {
     ++lineNumber;
     const std::string wrong = TakeBoardsLine(line, file);
     if (!wrong.empty() && file.problems.size() < kProblemsTold)
-      file.problems.push_back(path + " line " + std::to_string(lineNumber) + ": " + wrong + ", ignored");
+      file.problems.push_back(path + " line " + std::to_string(lineNumber) + ": " + wrong +
+                              ", ignored");
     return true;
   });
   if (code == kErrFileNotFound) return RloginBoardsFile{};
@@ -117,7 +118,9 @@ RloginCallerChoice ChooseRloginCaller(const RloginBoardsFile& file, const std::s
   if (!file.boardsListed) {
     choice.allowed = true;
     choice.board = tag;
-    choice.name = serverTagged || clientTagged ? taggedName : !serverUser.empty() ? serverUser : clientUser;
+    choice.name = serverTagged || clientTagged ? taggedName
+                  : !serverUser.empty()        ? serverUser
+                                               : clientUser;
     return choice;
   }
   // Every board is compared with both fields, so the time taken tells nothing of which matched.
@@ -132,10 +135,8 @@ RloginCallerChoice ChooseRloginCaller(const RloginBoardsFile& file, const std::s
     choice.allowed = true;
     choice.board = board.name;
     choice.minutes = board.minutes;
-    if (serverTagged || clientTagged)
-      choice.name = taggedName;
-    else
-      choice.name = clientIsPassword ? serverUser : clientUser;
+    if (serverTagged || clientTagged) choice.name = taggedName;
+    else choice.name = clientIsPassword ? serverUser : clientUser;
   }
   return choice;
 }

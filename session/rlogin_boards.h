@@ -7,16 +7,16 @@
 #include <vector>
 
 struct RloginBoard {
-  std::string name;      // upper-cased
+  std::string name;  // upper-cased
   std::string password;  // as written; compared in constant time, never shown
-  std::string minutes;   // "" for DOORTIME
+  std::string minutes;  // "" for DOORTIME
 };
 
 // The caller a hand-over names, and the board that sent him.
 struct RloginCallerChoice {
   bool allowed = false;
-  std::string board;    // the board's name from the list, or the tag the name came with; may be ""
-  std::string name;     // the field naming the caller, its tag taken off
+  std::string board;  // the board's name from the list, or the tag the name came with; may be ""
+  std::string name;  // the field naming the caller, its tag taken off
   std::string minutes;  // the board's own minutes, "" for DOORTIME
 };
 

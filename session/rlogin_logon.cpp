@@ -44,8 +44,7 @@ std::string PeerText() {
 void TakeHandover(RloginHandover& handover) {
   const std::string seconds = std::to_string(static_cast<int>(kHandoverSeconds));
   switch (AwaitRloginHandover(kHandoverSeconds, handover)) {
-    case HandoverEnd::Complete:
-      return;
+    case HandoverEnd::Complete: return;
     case HandoverEnd::Malformed:
       Refuse("This door takes rlogin callers only: no rlogin hand-over came.",
              "a connection from " + PeerText() + " did not begin with an rlogin hand-over");
@@ -53,10 +52,10 @@ void TakeHandover(RloginHandover& handover) {
       Refuse("The rlogin hand-over is too long.",
              "the hand-over from " + PeerText() + " ran past 512 bytes");
     case HandoverEnd::Stalled:
-      Refuse("The rlogin hand-over did not complete within " + seconds + " seconds.",
-             "the hand-over from " + PeerText() + " did not complete within " + seconds + " seconds");
-    case HandoverEnd::HungUp:
-      break;
+      Refuse(
+          "The rlogin hand-over did not complete within " + seconds + " seconds.",
+          "the hand-over from " + PeerText() + " did not complete within " + seconds + " seconds");
+    case HandoverEnd::HungUp: break;
   }
   // Gone before it said who it is (a port scan, a client given up): no caller, nothing to tell.
   Session.OutText.clear();
@@ -70,7 +69,8 @@ std::string TakeNode(int most) {
   const int node = TakeLowestFreeNode(Session.BaseName + ".nodes", most, error);
   if (node == 0)
     Refuse("All " + std::to_string(most) + " nodes are busy: please try again later.",
-           "all " + std::to_string(most) + " nodes busy, a caller from " + PeerText() + " turned away");
+           "all " + std::to_string(most) + " nodes busy, a caller from " + PeerText() +
+               " turned away");
   if (node < 0)
     Refuse("The door cannot take a node now: please try again later.",
            "no node for a caller from " + PeerText() + " (" + error + ")");
@@ -123,12 +123,13 @@ std::string RloginLogon() {
   TakeHandover(handover);
   const RloginBoardsFile boards = ReadRloginBoards(Session.BaseName + ".boards");
   for (const std::string& problem : boards.problems) TellNotice(problem);
-  const RloginCallerChoice choice = ChooseRloginCaller(boards, handover.clientUser, handover.serverUser);
+  const RloginCallerChoice choice =
+      ChooseRloginCaller(boards, handover.clientUser, handover.serverUser);
   // Nothing of the hand-over is told: either field may be a password.
   if (!choice.allowed)
-    Refuse("Your board may not call this door.",
-           "refused a caller from " + PeerText() + ": no board of " + Session.BaseName +
-               ".boards sent its password");
+    Refuse("Your board may not call this door.", "refused a caller from " + PeerText() +
+                                                     ": no board of " + Session.BaseName +
+                                                     ".boards sent its password");
   Session.CallerBoard = RloginShownName(choice.board);
   const std::string node = TakeNode(boards.nodes);
   const RloginTerminal terminal = ReadRloginTerminal(handover.terminal);

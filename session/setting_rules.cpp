@@ -73,15 +73,18 @@ std::string DoorTimeProblem(const std::string& value) {
 
 std::string IrqProblem(int port, const std::string& value, bool unservable) {
   const std::string key = "COM" + std::to_string(port) + "IRQ=" + ValueAsShown(value);
-  const std::string usual = ": COM" + std::to_string(port) + " uses IRQ " + std::to_string(StandardIrq(port));
+  const std::string usual =
+      ": COM" + std::to_string(port) + " uses IRQ " + std::to_string(StandardIrq(port));
   if (value.empty()) return "";
   bool anyDigit = false;
   NumberEnd(value, anyDigit);
   if (!anyDigit) return key + " is no number" + usual;
   const double number = NumberValue(value);
-  if (!std::isfinite(number) || std::fabs(number) > kLargestIrqValue) return key + " is no IRQ line" + usual;
+  if (!std::isfinite(number) || std::fabs(number) > kLargestIrqValue)
+    return key + " is no IRQ line" + usual;
   if (ReadShort(value)) return key + " is read as " + TrimSpaces(NumberText(number));
   const long irq = std::lround(number);
-  if (unservable && irq != 0 && !ServableIrq(static_cast<int>(irq))) return key + " cannot be served" + usual;
+  if (unservable && irq != 0 && !ServableIrq(static_cast<int>(irq)))
+    return key + " cannot be served" + usual;
   return "";
 }

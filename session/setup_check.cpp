@@ -48,11 +48,13 @@ void CheckFolderAndLog() {
   struct stat st {};
   if (lstat(log.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode))
-      Problem(log + ": not a regular file: the door's records would go to stderr and the system log");
+      Problem(log +
+              ": not a regular file: the door's records would go to stderr and the system log");
     else if (access(log.c_str(), W_OK) != 0)
       Problem(log + ": " + Reason() + ": the door's records would go to stderr and the system log");
   } else if (!writable) {
-    Problem(folder + ": " + why + ": TRIWAVES.ERR cannot be made there, so the door's records "
+    Problem(folder + ": " + why +
+            ": TRIWAVES.ERR cannot be made there, so the door's records "
             "would go to stderr and the system log");
   }
 }
@@ -90,7 +92,8 @@ void CheckConfig() {
     return true;
   });
   if (code == kErrFileNotFound || code == kErrPathNotFound) {
-    Problem(path + ": not found in " + CurrentDirectory() + ": every start would be a local "
+    Problem(path + ": not found in " + CurrentDirectory() +
+            ": every start would be a local "
             "session (copy the sample TRIWAVES.cfg here)");
     return;
   }
@@ -122,14 +125,16 @@ void CheckRloginBoards() {
   if (stat(found.c_str(), &st) != 0) return;
   for (const std::string& problem : ReadRloginBoards(found).problems) Problem(problem);
   if (S_ISREG(st.st_mode) && (st.st_mode & S_IROTH) != 0)
-    Problem(found + ": every user of this machine may read the boards' passwords in it (chmod 600)");
+    Problem(found +
+            ": every user of this machine may read the boards' passwords in it (chmod 600)");
 }
 
 // The drop file as the door reads it: found in any case, its kind from its name, its lines put
 // into the caller record; then what the record would do to the call.
 void CheckDropFile(const std::string& given) {
   std::vector<std::string> lines;
-  const int code = ReadTextLines(FindFileAnyCase(given), lines, {.maxLines = 60, .maxLineBytes = 4096});
+  const int code =
+      ReadTextLines(FindFileAnyCase(given), lines, {.maxLines = 60, .maxLineBytes = 4096});
   if (code != kErrNone) {
     Problem(LastFileFailure());
     return;
@@ -144,7 +149,8 @@ void CheckDropFile(const std::string& given) {
   const int kind = ConvertDropLines();
   if (kind == 0) {
     const std::size_t slash = given.rfind('/');
-    Problem(given.substr(slash == std::string::npos ? 0 : slash + 1) + " is none of " + DropKindsRead());
+    Problem(given.substr(slash == std::string::npos ? 0 : slash + 1) + " is none of " +
+            DropKindsRead());
     return;
   }
   if (kind == kDoorSysKind && static_cast<int>(lines.size()) < kDoorSysLinesRead)
@@ -152,7 +158,8 @@ void CheckDropFile(const std::string& given) {
   if (kind == kDoor32Kind && commType != "0" && commType != "1" && commType != "2")
     Problem(given + ": comm type " + ValueAsShown(commType) +
             " (line 1) is none of 0 (local), 1 (serial), 2 (telnet)");
-  if (Caller(UserName).empty()) Problem(given + ": no caller name: the door would call the caller No Name");
+  if (Caller(UserName).empty())
+    Problem(given + ": no caller name: the door would call the caller No Name");
   const double minutes = NumberValue(Caller(MinutesLeft));
   if (Caller(ConnectBaud) != "0" && minutes <= 1)
     Problem(given + ": the caller has " +
@@ -188,7 +195,8 @@ int CheckDoorSetup(const std::string& dropFile) {
     std::printf("%s\n", ControlsAsQuestionMarks(problem).c_str());
   const std::string folder = ControlsAsQuestionMarks(CurrentDirectory());
   if (geteuid() == 0)
-    std::fprintf(stderr, "note: checked as root, who may read and write what the BBS's user may "
+    std::fprintf(stderr,
+                 "note: checked as root, who may read and write what the BBS's user may "
                  "not: run it as that user (sudo -u bbs triwaves --check)\n");
   if (gProblems.empty()) {
     std::printf("triwaves --check: all is well in %s\n", folder.c_str());

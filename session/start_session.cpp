@@ -44,7 +44,8 @@ std::uint32_t RateOf(const std::string& text) {
 int ServedIrq(int port, float configured) {
   const long irq = std::lround(configured);
   if (irq == 0 || ServableIrq(static_cast<int>(irq))) return static_cast<int>(irq);
-  const std::string notice = "COM" + std::to_string(port) + "IRQ=" + TrimSpaces(NumberText(configured)) +
+  const std::string notice = "COM" + std::to_string(port) +
+                             "IRQ=" + TrimSpaces(NumberText(configured)) +
                              " cannot be served: COM" + std::to_string(port) + " uses IRQ " +
                              std::to_string(StandardIrq(port));
   NewLine("");
@@ -76,7 +77,8 @@ void ShowWaitForCaller() {
 // A drop file whose line the door had to read another way than it says: the sysop is told once,
 // before the port opens, so never on the caller's line.
 void TellHowTheLineWasRead() {
-  if (Session.LineHintNotice.empty() || CallerLineSetting(Session.LineHint) != Session.LineHint) return;
+  if (Session.LineHintNotice.empty() || CallerLineSetting(Session.LineHint) != Session.LineHint)
+    return;
   NewLine("");
   NewLine(std::string(Session.LineHintNotice));
   TellNotice(Session.LineHintNotice);
@@ -85,7 +87,8 @@ void TellHowTheLineWasRead() {
 // The caller's line. The COM number only picks one of the four UARTs; the caller is wherever the
 // line is bound, so a number outside 1..4 (a node number, "COM0" of a socket door) opens COM1.
 PortArguments RemotePort() {
-  Caller(PortRate) = NumberValue(Caller(LockedRate)) > 2400 ? Caller(LockedRate) : Caller(ConnectBaud);
+  Caller(PortRate) =
+      NumberValue(Caller(LockedRate)) > 2400 ? Caller(LockedRate) : Caller(ConnectBaud);
   PortArguments args;
   double comNumber = std::round(NumberValue(Caller(ComPort)));
   args.port = comNumber >= 1 && comNumber <= 4 ? static_cast<int>(comNumber) : 1;
@@ -96,8 +99,8 @@ PortArguments RemotePort() {
   args.flow = 3;  // XON/XOFF and RTS/CTS
   ShowWaitForCaller();
   Guarded([&] {
-    const int error = ConnectCallerLine(args.port, Session.LineHint, args.irq, FlowUsesRtsCts(args.flow),
-                                        Session.LineHintRaw);
+    const int error = ConnectCallerLine(args.port, Session.LineHint, args.irq,
+                                        FlowUsesRtsCts(args.flow), Session.LineHintRaw);
     Session.FailureCause = error != 0 ? CallerLineFailure() : "";
     return error;
   });

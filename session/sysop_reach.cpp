@@ -17,8 +17,11 @@ constexpr int kDoor32NodeLine = 11;
 
 // Minutes left as the status line shows them; the drop file's before the call's time is set.
 DoorFacts SessionFacts() {
-  const double end = Session.EndTime != 0 ? Session.EndTime : ClockSeconds() + NumberValue(Caller(MinutesLeft)) * 60 - 60;
-  return {Caller(UserName), static_cast<long>(std::floor((end - ClockSeconds()) / 60)), Session.CallerBoard};
+  const double end = Session.EndTime != 0
+                         ? Session.EndTime
+                         : ClockSeconds() + NumberValue(Caller(MinutesLeft)) * 60 - 60;
+  return {Caller(UserName), static_cast<long>(std::floor((end - ClockSeconds()) / 60)),
+          Session.CallerBoard};
 }
 
 }  // namespace

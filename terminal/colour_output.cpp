@@ -20,23 +20,23 @@ constexpr std::size_t kKeptBytes = 4096;
 
 // In the order of FixedColour. The SGR string and the local pair are separate settings.
 constexpr std::array<FixedColourEntry, 18> kFixedColours{{
-    {"1;37;40", 15, 0},   // BrightWhite
-    {"1;33;40", 14, 0},   // Yellow
-    {"1;32;40", 10, 0},   // BrightGreen
-    {"1;36;40", 11, 0},   // BrightCyan
-    {"1;36;44", 11, 1},   // BrightCyanOnBlue
-    {"1;34;40", 9, 0},    // BrightBlue
-    {"1;35;40", 13, 0},   // BrightMagenta
-    {"1;31;40", 12, 0},   // BrightRed
-    {"1;37;44", 15, 1},   // BrightWhiteOnBlue
-    {"1;37;41", 15, 4},   // BrightWhiteOnRed
-    {"0;30;47", 0, 15},   // BlackOnWhite
-    {"1;34;42", 1, 2},    // BrightBlueOnGreen
-    {"0;34;47", 1, 7},    // BlueOnWhite
-    {"1;30;47", 8, 15},   // GreyOnWhite
-    {"0;31;47", 4, 15},   // RedOnWhite
-    {"0;1;47", 15, 15},   // BoldOnWhite
-    {"1;33;44", 14, 1},   // YellowOnBlue
+    {"1;37;40", 15, 0},  // BrightWhite
+    {"1;33;40", 14, 0},  // Yellow
+    {"1;32;40", 10, 0},  // BrightGreen
+    {"1;36;40", 11, 0},  // BrightCyan
+    {"1;36;44", 11, 1},  // BrightCyanOnBlue
+    {"1;34;40", 9, 0},  // BrightBlue
+    {"1;35;40", 13, 0},  // BrightMagenta
+    {"1;31;40", 12, 0},  // BrightRed
+    {"1;37;44", 15, 1},  // BrightWhiteOnBlue
+    {"1;37;41", 15, 4},  // BrightWhiteOnRed
+    {"0;30;47", 0, 15},  // BlackOnWhite
+    {"1;34;42", 1, 2},  // BrightBlueOnGreen
+    {"0;34;47", 1, 7},  // BlueOnWhite
+    {"1;30;47", 8, 15},  // GreyOnWhite
+    {"0;31;47", 4, 15},  // RedOnWhite
+    {"0;1;47", 15, 15},  // BoldOnWhite
+    {"1;33;44", 14, 1},  // YellowOnBlue
     {"1;33;47", 14, 15},  // YellowOnWhite
 }};
 
@@ -51,7 +51,8 @@ class RemoteBytes {
   }
   ~RemoteBytes() {
     inUse_ = wasInUse_;
-    if (&text_ == &kept_ && kept_.capacity() > kKeptBytes) std::string().swap(kept_);  // a rare long print
+    if (&text_ == &kept_ && kept_.capacity() > kKeptBytes)
+      std::string().swap(kept_);  // a rare long print
   }
   RemoteBytes(const RemoteBytes&) = delete;
   RemoteBytes& operator=(const RemoteBytes&) = delete;
@@ -68,7 +69,8 @@ class RemoteBytes {
 // The background each fixed colour's SGR string leaves on the caller's terminal.
 constexpr std::array<int, kFixedColours.size()> kFixedSgrBackgrounds = [] {
   std::array<int, kFixedColours.size()> backgrounds{};
-  for (std::size_t i = 0; i < kFixedColours.size(); ++i) backgrounds[i] = SgrBackground(kFixedColours[i].sgr);
+  for (std::size_t i = 0; i < kFixedColours.size(); ++i)
+    backgrounds[i] = SgrBackground(kFixedColours[i].sgr);
   return backgrounds;
 }();
 
@@ -89,7 +91,8 @@ bool ReachesNextRow(const std::string& text) {
 // `sgr` is the colour sequence's parameters: AnsiAttr, or a fixed colour's own (which a fixed
 // colour print would have put in AnsiAttr only to clear it again); `sgrBackground` the
 // background it leaves.
-void ColourPrintNow(std::string& text, int foreground, int background, std::string_view sgr, int sgrBackground) {
+void ColourPrintNow(std::string& text, int foreground, int background, std::string_view sgr,
+                    int sgrBackground) {
   if (ReachesNextRow(text)) WipeNoticesUnderTitle();
   LocalSetColour(foreground, background);
   LocalPrint(text);

@@ -12,20 +12,35 @@ bool CallerConnected();
 
 // The fixed colours of the door's palette: one SGR string and one local pair each.
 enum class FixedColour {
-  BrightWhite, Yellow, BrightGreen, BrightCyan, BrightCyanOnBlue, BrightBlue, BrightMagenta,
-  BrightRed, BrightWhiteOnBlue, BrightWhiteOnRed, BlackOnWhite, BrightBlueOnGreen, BlueOnWhite,
-  GreyOnWhite, RedOnWhite, BoldOnWhite, YellowOnBlue, YellowOnWhite,
+  BrightWhite,
+  Yellow,
+  BrightGreen,
+  BrightCyan,
+  BrightCyanOnBlue,
+  BrightBlue,
+  BrightMagenta,
+  BrightRed,
+  BrightWhiteOnBlue,
+  BrightWhiteOnRed,
+  BlackOnWhite,
+  BrightBlueOnGreen,
+  BlueOnWhite,
+  GreyOnWhite,
+  RedOnWhite,
+  BoldOnWhite,
+  YellowOnBlue,
+  YellowOnWhite,
 };
 struct FixedColourEntry {
   std::string_view sgr;  // sent as ESC "[" sgr "m"
-  int foreground;   // local colours
+  int foreground;  // local colours
   int background;
 };
 const FixedColourEntry& FixedColourOf(FixedColour colour);
 void PrintFixed(FixedColour colour, std::string& text);
 
 // PrintYellow(text) for a variable (emptied), PrintYellow("literal") for a constant.
-#define TRIWAVES_FIXED_COLOUR_ROUTINE(Name)                                         \
+#define TRIWAVES_FIXED_COLOUR_ROUTINE(Name)                                           \
   inline void Print##Name(std::string& text) { PrintFixed(FixedColour::Name, text); } \
   inline void Print##Name(std::string&& text) { PrintFixed(FixedColour::Name, text); }
 TRIWAVES_FIXED_COLOUR_ROUTINE(BrightWhite)

@@ -23,7 +23,7 @@ constexpr int kStatementNumber = 0;  // the door reports no statement numbers
 bool gHandlingOn = false;
 bool gInsideHandler = false;
 bool gLogFailureTold = false;  // a log that cannot take records is named once a run
-bool gBusyLockTold = false;    // so is a lock another process will not let go
+bool gBusyLockTold = false;  // so is a lock another process will not let go
 
 bool IsDeviceError(int code) { return code == kErrDeviceIo || code == kErrCommOverflow; }
 
@@ -81,7 +81,8 @@ void ErrorHandler(int code) {
   }
   // A file names itself: the file routines keep their last failure in words. A device error is
   // the line's, which says its own cause.
-  if (Session.FailureCause.empty() && !IsDeviceError(code)) Session.FailureCause = LastFileFailure();
+  if (Session.FailureCause.empty() && !IsDeviceError(code))
+    Session.FailureCause = LastFileFailure();
   const std::string cause = Session.FailureCause;
   if (!cause.empty()) NewLine(std::string(cause));  // a print empties the text it is given
   ShowConsoleForNotice();  // a door that fails before it serves anyone shows why on its terminal
@@ -102,7 +103,8 @@ bool AppendErrorLog(const std::string& baseName) {
   const int code = AppendTextLine(baseName + ".ERR", record);
   if (LastAppendPassedABusyLock() && !gBusyLockTold) {
     gBusyLockTold = true;
-    TellSysop(baseName + ".ERR: locked by another process for a second; records go in without the lock");
+    TellSysop(baseName +
+              ".ERR: locked by another process for a second; records go in without the lock");
   }
   if (code == kErrNone) return true;
   const std::string why = LastFileFailure();
@@ -122,7 +124,6 @@ void RecordAndTell(const std::string& told) {
   AppendErrorLog(Session.BaseName);
   if (!told.empty()) TellSysop(told, SysopNews::Failure);
 }
-
 
 void TouchFile(const std::string& name) {
   Guarded([&] { return TouchTextFile(name); });

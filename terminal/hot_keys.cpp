@@ -52,8 +52,8 @@ class SetAside {
 // queued answers) is set aside, so the chat's own pause neither prints nor consumes it.
 void ChatHandler() {
   HandlerRunning running(gChatRunning);
-  SetAside outText(Session.OutText), remotePrefix(Session.RemotePrefix),
-      ansiAttr(Session.AnsiAttr), answer(Session.Answer), typeAhead(Session.TypeAhead);
+  SetAside outText(Session.OutText), remotePrefix(Session.RemotePrefix), ansiAttr(Session.AnsiAttr),
+      answer(Session.Answer), typeAhead(Session.TypeAhead);
 
   double remaining = Session.EndTime - ClockSeconds();
   {
@@ -91,7 +91,8 @@ bool WayOutDue() {
 void ArmHotKeys(bool chatKey) {
   ArmHotKey(kScanF7, chatKey);
   ArmHotKey(kScanF10, true);
-  SendWaitBreakHook = WayOutDue;  // from here on the door has ways out that a held line must not stop
+  SendWaitBreakHook =
+      WayOutDue;  // from here on the door has ways out that a held line must not stop
 }
 
 void DisarmHotKeys() {

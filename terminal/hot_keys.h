@@ -5,5 +5,5 @@
 
 void ArmHotKeys(bool chatKey);  // F10 always; F7 only when a caller is connected
 void DisarmHotKeys();
-void ServiceHotKeys();          // also turns a SIGTERM or SIGINT into the closing path
-unsigned ChatsDone();           // F7 chats finished so far: a prompt that sees it change was broken into
+void ServiceHotKeys();  // also turns a SIGTERM or SIGINT into the closing path
+unsigned ChatsDone();  // F7 chats finished so far: a prompt that sees it change was broken into

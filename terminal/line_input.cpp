@@ -37,7 +37,6 @@ bool Ending() { return Session.SessionEnding == 1; }
 
 void TrimInPlace(std::string& text) { text = TrimSpaces(text); }
 
-
 // Letters of an ordinary key are upper-cased; an extended key's scan code is left as it is, so
 // that no scan code turns into another key.
 void UpperCaseKey(std::string& key) {
@@ -61,7 +60,8 @@ void WakeForWatchdogs() {
   double next = Session.EndTime - 60 * minutesLeft;  // the minutes shown drop by one here
   if (next <= now) next = now + 60;
   if (Session.EndTime > now) next = std::min(next, static_cast<double>(Session.EndTime));
-  if (Session.IdleWarned != 1 && Session.IdleWarnAt > now) next = std::min(next, static_cast<double>(Session.IdleWarnAt));
+  if (Session.IdleWarned != 1 && Session.IdleWarnAt > now)
+    next = std::min(next, static_cast<double>(Session.IdleWarnAt));
   if (Session.IdleDeadline > now) next = std::min(next, static_cast<double>(Session.IdleDeadline));
   WakeAtClock(next + kJustPast);
 }
@@ -77,7 +77,8 @@ void RunWatchdogs() {
 // the prompt: end the door through its closing path instead of waiting, and log why.
 void LeaveWhenNobodyCanAnswer(const std::string& keyRead) {
   if (!keyRead.empty() || CallerConnected() || LocalKeyboardPresent()) return;
-  if (Session.SessionEnding == 1) LeavePath();  // a lost carrier, recorded already: one event, one record
+  if (Session.SessionEnding == 1)
+    LeavePath();  // a lost carrier, recorded already: one event, one record
   Session.OutText = Session.Title + " closed: no local keyboard to answer a prompt on " +
                     DateText() + " at " + TimeText();
   AppendErrorLog(Session.BaseName);
@@ -185,10 +186,8 @@ void EditAnswer() {
 // One key, the caller's first; `sleep`: the keyboard read sleeps when nothing is waiting.
 void ReadOneKey(std::string& key, bool sleep) {
   key.clear();
-  if (InputReady())
-    key = std::string(1, static_cast<char>(ReadByte()));
-  else
-    key = sleep ? LocalKeyRead() : LocalKeyPoll();
+  if (InputReady()) key = std::string(1, static_cast<char>(ReadByte()));
+  else key = sleep ? LocalKeyRead() : LocalKeyPoll();
   UpperCaseKey(key);
 }
 

@@ -7,10 +7,10 @@
 constexpr int kAnswerLimit = 253;  // LineInput takes typed text while the answer is shorter
 constexpr int kPageLines = 23;
 
-void LineInput();               // prompt from Session.OutText, result in Session.Answer
-void WaitKey();                 // one key, upper-cased, in Session.Answer
+void LineInput();  // prompt from Session.OutText, result in Session.Answer
+void WaitKey();  // one key, upper-cased, in Session.Answer
 void GetKey(std::string& key);  // one key string or empty, upper-cased, never waits
-void PagedNewLine();            // ends the line of Session.OutText; pauses after every 23rd
+void PagedNewLine();  // ends the line of Session.OutText; pauses after every 23rd
 void PagePause();
 void ProperCase(std::string& name);
 

@@ -36,8 +36,7 @@ void DrawNameRow(std::string& scratch) {
   WriteAt(kNameRow, kNameColumn, Caller(UserName).substr(0, kTimeLeftColumn - kNameColumn),
           kWhiteOnRed);
   scratch = Session.Title + " " + Session.Version;
-  WriteAt(kNameRow, static_cast<int>(CentringIndent(79 - Length(scratch))), scratch,
-          kWhiteOnRed);
+  WriteAt(kNameRow, static_cast<int>(CentringIndent(79 - Length(scratch))), scratch, kWhiteOnRed);
   WriteAt(kNameRow, kTimeLeftColumn, "Time left -=>", kWhiteOnRed);
   const double minutesLeft = std::floor((Session.EndTime - ClockSeconds()) / 60);
   WriteAt(kNameRow, 76, NumberText(minutesLeft), kWhiteOnRed);

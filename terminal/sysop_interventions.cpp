@@ -118,7 +118,8 @@ void SysopChat(std::string& pending) {
   for (;;) {
     TakeCallerBytes(pending);
     CarrierCheck();
-    pending = InputReady() ? LocalKeyPoll() : LocalKeyRead();  // sleeps only with no caller byte waiting
+    pending =
+        InputReady() ? LocalKeyPoll() : LocalKeyRead();  // sleeps only with no caller byte waiting
     ServiceHotKeys();  // F10 (and a termination request) stay live during a chat
     // Only the sysop's ESC ends it, or the sysop's going: a console that detaches or closes
     // mid-chat leaves nobody to answer or to press ESC, and the caller would be held there.

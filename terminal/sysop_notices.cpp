@@ -16,7 +16,7 @@ constexpr int kFirstNoticeRow = 21;
 constexpr std::size_t kNoticeRows = 3;
 constexpr std::size_t kColumns = 80;
 constexpr int kNoticeAttribute = 14;  // yellow on black, as the door's other notices
-constexpr int kBlankAttribute = 7;    // the cleared window's
+constexpr int kBlankAttribute = 7;  // the cleared window's
 
 std::string CutToRow(const std::string& text) { return text.substr(0, kColumns); }
 

@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr float kNoticeWindowSeconds = 180;  // the minutes-left notice shows in the last three minutes
+constexpr float kNoticeWindowSeconds =
+    180;  // the minutes-left notice shows in the last three minutes
 constexpr float kNoticeArmMinutes = 3;
 constexpr int kMinutesRow = 24;
 constexpr int kMinutesColumn = 76;

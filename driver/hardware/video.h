@@ -10,16 +10,16 @@ constexpr int kScreenColumns = 80;
 constexpr int kScreenRows = 25;
 
 struct BiosVideoState {
-  std::uint8_t mode;     // INT 10h/0Fh AL: 3 = 80x25 colour text
+  std::uint8_t mode;  // INT 10h/0Fh AL: 3 = 80x25 colour text
   std::uint8_t columns;  // AH
-  std::uint8_t page;     // BH
+  std::uint8_t page;  // BH
 };
 
-BiosVideoState BiosGetVideoState();                 // INT 10h function 0Fh
+BiosVideoState BiosGetVideoState();  // INT 10h function 0Fh
 std::uint8_t BiosCharGenRows(std::uint8_t presetDl);  // INT 10h 1130h BH=0: returns DL (rows - 1)
-std::uint8_t BiosEgaInfo(std::uint8_t presetBl);      // INT 10h 12h BL=10h: BL back (10h = no EGA)
-std::uint16_t BiosPageOffset();                       // word at 0040:004E
-std::uint32_t BiosTickCount();                        // dword at 0040:006C, 18.2 ticks a second
+std::uint8_t BiosEgaInfo(std::uint8_t presetBl);  // INT 10h 12h BL=10h: BL back (10h = no EGA)
+std::uint16_t BiosPageOffset();  // word at 0040:004E
+std::uint32_t BiosTickCount();  // dword at 0040:006C, 18.2 ticks a second
 
 // Video memory of segment 0xB800 (colour) or 0xB000 (mono): 32 KiB, the displayed page at
 // BiosPageOffset(). Writes show on the sysop's console at the next render.

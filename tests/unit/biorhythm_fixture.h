@@ -53,6 +53,6 @@ class BiorhythmScreen : public ::testing::Test {
 };
 
 // PC attributes (background * 16 + foreground) of the door's colours.
-constexpr std::uint8_t kWhiteAttr = 0x0F, kYellowAttr = 0x0E, kGreenAttr = 0x0A,
-                       kCyanAttr = 0x0B, kBlueAttr = 0x09, kMagentaAttr = 0x0D, kRedAttr = 0x0C,
+constexpr std::uint8_t kWhiteAttr = 0x0F, kYellowAttr = 0x0E, kGreenAttr = 0x0A, kCyanAttr = 0x0B,
+                       kBlueAttr = 0x09, kMagentaAttr = 0x0D, kRedAttr = 0x0C,
                        kWhiteOnBlueAttr = 0x1F, kCyanOnBlueAttr = 0x1B;

@@ -39,9 +39,7 @@ inline void SendDueBursts(void*) {
 
 class CallerFixture : public door_test::DoorTest {
  protected:
-  void SetUp() override {
-    DoorTest::SetUp();
-  }
+  void SetUp() override { DoorTest::SetUp(); }
 
   void TearDown() override {
     TimedBursts().clear();

@@ -21,9 +21,7 @@ template <class F>
 int ExitStatusOf(F f) {
   try {
     f();
-  } catch (const door_test::DoorExited& exit) {
-    return exit.status;
-  }
+  } catch (const door_test::DoorExited& exit) { return exit.status; }
   return -1;
 }
 

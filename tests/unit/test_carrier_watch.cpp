@@ -19,7 +19,8 @@ class CarrierWatchTest : public CallerFixture {
     for (int pass = 0; pass < 2000 && !CarrierLost(); ++pass) PauseSeconds(0.001);
     ASSERT_TRUE(CarrierLost());
   }
-  static constexpr const char* kLogLine = "John Smith Dropped Carrier on 12-23-2026 at 10:00:00\r\n";
+  static constexpr const char* kLogLine =
+      "John Smith Dropped Carrier on 12-23-2026 at 10:00:00\r\n";
 };
 
 TEST_F(CarrierWatchTest, DropShowsTheNoticeLogsAndGoesLocal) {
@@ -93,7 +94,8 @@ TEST_F(CarrierWatchTest, HangUpEndsTheDoorFromEveryWait) {
       {"a prompt", [] { LineInput(); }},
       {"a key wait", [] { WaitKey(); }},
       {"a page pause", [] { PagePause(); }},
-      {"a non-stop listing", [] {
+      {"a non-stop listing",
+       [] {
          for (int line = 0; line < 5; ++line) {
            Session.OutText = "a graph row";
            PagedNewLine();
@@ -114,9 +116,7 @@ TEST_F(CarrierWatchTest, HangUpEndsTheDoorFromEveryWait) {
     int status = -1;
     try {
       wait.run();
-    } catch (const DoorExited& exited) {
-      status = exited.status;
-    }
+    } catch (const DoorExited& exited) { status = exited.status; }
 
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(SerialPortFields().PortOpen);

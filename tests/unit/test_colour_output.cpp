@@ -142,11 +142,19 @@ TEST_F(ColourOutput, TheCallersBackgroundIsBlackAtEveryLineFeed) {
     std::string sent;
   } cases[] = {
       {"a heading on blue, then the line ends", "TRUE",
-       [] { PrintBrightWhiteOnBlue("Head"); NewLine(""); },
+       [] {
+         PrintBrightWhiteOnBlue("Head");
+         NewLine("");
+       },
        kEsc + "[1;37;44mHead" + kBlackBg + "\n\r" + kEsc + "[1;37;40m"},
-      {"on black nothing changes", "TRUE", [] { PrintYellow("x"); NewLine(""); },
+      {"on black nothing changes", "TRUE",
+       [] {
+         PrintYellow("x");
+         NewLine("");
+       },
        kEsc + "[1;33;40mx\n\r" + kEsc + "[1;37;40m"},
-      {"text after a line feed on blue is blue again", "TRUE", [] { PrintBrightWhiteOnBlue("a\nb"); },
+      {"text after a line feed on blue is blue again", "TRUE",
+       [] { PrintBrightWhiteOnBlue("a\nb"); },
        kEsc + "[1;37;44ma" + kBlackBg + "\n" + kBlueBg + "b"},
       {"so is text after a colour that leaves the background alone", "TRUE",
        [] {
@@ -159,7 +167,11 @@ TEST_F(ColourOutput, TheCallersBackgroundIsBlackAtEveryLineFeed) {
        [] { PrintBrightWhite("\x1b[44ma\nb"); },
        kEsc + "[1;37;40m" + kBlueBg + "a" + kBlackBg + "\n" + kBlueBg + "b"},
       {"a caller without colours gets no colours", "FALSE",
-       [] { PrintBrightWhiteOnBlue("Head"); NewLine(""); }, "Head\n\r"},
+       [] {
+         PrintBrightWhiteOnBlue("Head");
+         NewLine("");
+       },
+       "Head\n\r"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -198,8 +210,8 @@ TEST_F(ColourOutput, PressEnterPromptIsFivePiecesWithoutALineBreak) {
   Session.OutText = "left over";
   PressEnterPrompt(Session.OutText);
   EXPECT_EQ(Session.OutText, "");
-  EXPECT_EQ(Sent(), kEsc + "[1;37;40mPress " + kEsc + "[1;32;40m[" + kEsc + "[1;33;40mEnter" + kEsc +
-                        "[1;32;40m]" + kEsc + "[1;36;40m to continue...");
+  EXPECT_EQ(Sent(), kEsc + "[1;37;40mPress " + kEsc + "[1;32;40m[" + kEsc + "[1;33;40mEnter" +
+                        kEsc + "[1;32;40m]" + kEsc + "[1;36;40m to continue...");
 }
 
 }  // namespace
@@ -225,7 +237,8 @@ TEST_F(LocalScreen, EachFixedColourShowsItsLocalPair) {
   for (const auto& entry : kPalette) {
     std::string text = "#";
     entry.print(text);
-    EXPECT_EQ(hw::testing::ScreenAttribute(1, column), Attribute(entry.foreground, entry.background))
+    EXPECT_EQ(hw::testing::ScreenAttribute(1, column),
+              Attribute(entry.foreground, entry.background))
         << entry.sgr;
     ++column;
   }

@@ -46,16 +46,16 @@ TEST_F(ConfigFile, LineRules) {
       {"  bbsName  =  my  bbs   ; the board's name  ", true, "BBSNAME", "MY  BBS"},
       {"; BBSNAME=commented out", false, "", ""},
       {"    ;BBSNAME=indented comment", false, "", ""},
-      {"BBSNAME=a=b", true, "BBSNAME", "A=B"},          // only the first "=" splits
+      {"BBSNAME=a=b", true, "BBSNAME", "A=B"},  // only the first "=" splits
       {"no equals sign", false, "", ""},
       {"", false, "", ""},
       {"     ", false, "", ""},
       {"=", true, "", ""},
       {"k = a;b;c", true, "K", "A"},
       {"k=   ; only a comment", true, "K", ""},
-      {"\tkey=\tv\t ;", true, "\tKEY", "\tV\t"},       // spaces are trimmed, tabs stay
-      {"sfirst=jöhn", true, "SFIRST", "JöHN"},         // only ASCII letters change
-      {"key ;x= y", true, "KEY ;X", "Y"},              // ";" inside the key is no comment
+      {"\tkey=\tv\t ;", true, "\tKEY", "\tV\t"},  // spaces are trimmed, tabs stay
+      {"sfirst=jöhn", true, "SFIRST", "JöHN"},  // only ASCII letters change
+      {"key ;x= y", true, "KEY ;X", "Y"},  // ";" inside the key is no comment
   };
   for (const ParseCase& c : cases) {
     std::string key = "stale", value = "stale";
@@ -79,34 +79,66 @@ TEST_F(ConfigFile, FileRules) {
   const std::string big(1 << 20, 'x');
   const FileCase cases[] = {
       {"key case, spaces, inner space, trailing comment",
-       "  bbsname = my  board  ; the name\r\n", 1, {{BbsName, "MY  BOARD"}}, {}},
+       "  bbsname = my  board  ; the name\r\n",
+       1,
+       {{BbsName, "MY  BOARD"}},
+       {}},
       {"comments, indented or not, even with a setting after the ;",
-       "; BBSNAME=NO\r\n   ; DOORTIME=9\r\nDOORTIME=30\r\n", 1, {{DoorTime, "30"}}, {}},
+       "; BBSNAME=NO\r\n   ; DOORTIME=9\r\nDOORTIME=30\r\n",
+       1,
+       {{DoorTime, "30"}},
+       {}},
       {"= inside the value", "BBSNAME=A=B BBS\r\n", 1, {{BbsName, "A=B BBS"}}, {}},
       {"a repeated key: the later line wins",
-       "BBSNAME=first\r\nBBSNAME=second\r\n", 2, {{BbsName, "SECOND"}}, {}},
+       "BBSNAME=first\r\nBBSNAME=second\r\n",
+       2,
+       {{BbsName, "SECOND"}},
+       {}},
       {"unknown keys count as settings", "FOO=1\r\nBAR=2\r\nBAZ=3\r\n", 3, {}, {}},
       {"COM2IRQ 5 and a value that is no number",
-       "COM2IRQ=5\r\nCOM3IRQ=IRQ5\r\ncom4irq = 7 ; the modem\r\n", 3, {}, {0, 0, 5, 0, 7}},
+       "COM2IRQ=5\r\nCOM3IRQ=IRQ5\r\ncom4irq = 7 ; the modem\r\n",
+       3,
+       {},
+       {0, 0, 5, 0, 7}},
       {"an IRQ too large to be one reads as 0",
-       "COM1IRQ=99999999999999999999999999999999999999999\r\n", 1, {}, {}},
+       "COM1IRQ=99999999999999999999999999999999999999999\r\n",
+       1,
+       {},
+       {}},
       {"every known key",
        "BBSNAME=b\r\nDOORTIME=20\r\nCOM1IRQ=4\r\nCOM2IRQ=3\r\nCOM3IRQ=10\r\nCOM4IRQ=11\r\n"
        "SFIRST=f\r\nSLAST=l\r\nANSIBULL=a\r\nMONOBULL=m\r\nHOWMANY=h\r\n",
        11,
-       {{BbsName, "B"}, {DoorTime, "20"}, {SysopFirst, "F"}, {SysopLast, "L"},
-        {AnsiBulletin, "A"}, {MonoBulletin, "M"}, {HowMany, "H"}},
+       {{BbsName, "B"},
+        {DoorTime, "20"},
+        {SysopFirst, "F"},
+        {SysopLast, "L"},
+        {AnsiBulletin, "A"},
+        {MonoBulletin, "M"},
+        {HowMany, "H"}},
        {0, 4, 3, 10, 11}},
       {"lines without = and blank lines are ignored",
-       "hello\r\n\r\n   \r\nDOORTIME=30", 1, {{DoorTime, "30"}}, {}},
+       "hello\r\n\r\n   \r\nDOORTIME=30",
+       1,
+       {{DoorTime, "30"}},
+       {}},
       {"a key with a tab before it is unknown", "\tBBSNAME=X\r\n", 1, {}, {}},
       {"LF alone, CR alone, no final line end",
-       "BBSNAME=a\nDOORTIME=5\rCOM1IRQ=4", 3, {{BbsName, "A"}, {DoorTime, "5"}}, {0, 4}},
-      {"binary bytes", "\0\xff=\x01;x\r\n\x1b[2J\x07\r\nBBSNAME=\x1b[31m"s, 2,
-       {{BbsName, "?[31M"}}, {}},  // a control byte shown is no control
+       "BBSNAME=a\nDOORTIME=5\rCOM1IRQ=4",
+       3,
+       {{BbsName, "A"}, {DoorTime, "5"}},
+       {0, 4}},
+      {"binary bytes",
+       "\0\xff=\x01;x\r\n\x1b[2J\x07\r\nBBSNAME=\x1b[31m"s,
+       2,
+       {{BbsName, "?[31M"}},
+       {}},  // a control byte shown is no control
       // Only the first 4 KiB of a line is read: memory stays small whatever the file holds.
-      {"a 1 MB line", "BBSNAME=" + big + "\r\n" + big + "\r\nDOORTIME=7", 2,
-       {{BbsName, std::string(4096 - 8, 'X')}, {DoorTime, "7"}}, {}},
+      {"a 1 MB line",
+       "BBSNAME=" + big + "\r\n" + big + "\r\nDOORTIME=7",
+       2,
+       {{BbsName, std::string(4096 - 8, 'X')}, {DoorTime, "7"}},
+       {}},
   };
   for (const FileCase& c : cases) {
     ResetSessionState();
@@ -161,9 +193,7 @@ TEST_F(ConfigFile, FewerThanThreeSettingsMakeTheSessionLocal) {
     EXPECT_EQ(ScreenShows("Config file has fewer than three settings"), c.local) << c.file;
     EXPECT_FALSE(ScreenShows("not found")) << "the file is there: " << c.file;
     EXPECT_GE(Session.LocalOnly, 1) << c.file;
-    if (!c.file.empty()) {
-      EXPECT_NE(Setting(BbsName), "") << c.file;
-    }
+    if (!c.file.empty()) { EXPECT_NE(Setting(BbsName), "") << c.file; }
   }
 }
 
@@ -199,8 +229,10 @@ TEST_F(ConfigFile, UnknownKeysAndAMissingDoorTimeAreNamed) {
   } cases[] = {
       {"BBSNAME=b\r\nDOORTIME=30\r\nCOM1IRQ=4\r\n", {}},
       {"BBSNAME=b\r\nDOORTIM=30\r\nCOM1IRQ=4\r\n",
-       {"TRIWAVES.cfg: unknown key DOORTIM ignored", "TRIWAVES.cfg has no DOORTIME: every caller gets 0 minutes"}},
-      {"BBSNAME=b\r\nDOORTIME=0\r\nCOM1IRQ=4\r\n", {"TRIWAVES.cfg sets DOORTIME=0: every caller gets 0 minutes"}},
+       {"TRIWAVES.cfg: unknown key DOORTIM ignored",
+        "TRIWAVES.cfg has no DOORTIME: every caller gets 0 minutes"}},
+      {"BBSNAME=b\r\nDOORTIME=0\r\nCOM1IRQ=4\r\n",
+       {"TRIWAVES.cfg sets DOORTIME=0: every caller gets 0 minutes"}},
       {"BBSNAME=b\r\nDOORTIME=9\r\na=1\r\nb\x1b=1\r\nc=1\r\nd=1\r\ne=1\r\nf=1\r\ng=1\r\n",
        {"TRIWAVES.cfg: unknown keys A, B?, C, D, E and 2 more ignored"}},
   };
@@ -246,7 +278,8 @@ TEST(SettingRules, DoorTimeValues) {
       {"1,5", "sets DOORTIME=1,5, read as 1 minute: " + atOnce},
       {"3E9", "sets DOORTIME=3E9, read as 3 minutes: write the minutes as digits, such as 60"},
       {"1 000", "sets DOORTIME=1 000, read as 1 minute: " + atOnce},
-      {"2.5.1", "sets DOORTIME=2.5.1, read as 2.5 minutes: write the minutes as digits, such as 60"},
+      {"2.5.1",
+       "sets DOORTIME=2.5.1, read as 2.5 minutes: write the minutes as digits, such as 60"},
   };
   for (const auto& c : cases) EXPECT_EQ(DoorTimeProblem(c.value), c.problem) << c.value;
 }
@@ -269,7 +302,8 @@ TEST(SettingRules, IrqValues) {
       {4, "IRQ3", false, "COM4IRQ=IRQ3 is no number: COM4 uses IRQ 3"},
       {1, "4E1", false, "COM1IRQ=4E1 is read as 4"},
   };
-  for (const auto& c : cases) EXPECT_EQ(IrqProblem(c.port, c.value, c.unservable), c.problem) << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(IrqProblem(c.port, c.value, c.unservable), c.problem) << c.value;
 }
 
 }  // namespace

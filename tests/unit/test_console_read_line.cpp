@@ -27,7 +27,9 @@ TEST_F(ConsoleReadLine, EchoesEditsAndEndsAtEnter) {
 
 TEST_F(ConsoleReadLine, BackspaceOnEmptyLineDoesNothing) {
   LocalPrint(">");
-  hw::testing::TypeOnConsole("\x08\x08" "a\r");
+  hw::testing::TypeOnConsole(
+      "\x08\x08"
+      "a\r");
   std::string line;
   ASSERT_TRUE(LocalReadLine(line));
   EXPECT_EQ(line, "a");
@@ -64,7 +66,9 @@ TEST_F(ConsoleReadLine, APromptsLimitsEndTheRead) {
       {"ab\r", 1e9, LocalLineEnd::Entered, "ab"},
       {"ab\x1b[21~", 1e9, LocalLineEnd::StopKey, "ab"},
       {"ab\x03", 1e9, LocalLineEnd::StopKey, "ab"},
-      {"ab\x1b[21~\x03" "c\r", 0, LocalLineEnd::Entered, "abc"},
+      {"ab\x1b[21~\x03"
+       "c\r",
+       0, LocalLineEnd::Entered, "abc"},
       {"", 1e-9, LocalLineEnd::TimedOut, ""},
   };
   for (const auto& c : cases) {

@@ -24,7 +24,10 @@ struct TtyModel {
   std::vector<std::string> faults;
 
   TtyModel(int r, int c)
-      : rows(r), columns(c), glyph(r + 1, std::vector<std::string>(c + 1, " ")), sgr(r + 1, std::vector<std::string>(c + 1)) {}
+      : rows(r),
+        columns(c),
+        glyph(r + 1, std::vector<std::string>(c + 1, " ")),
+        sgr(r + 1, std::vector<std::string>(c + 1)) {}
 
   void Feed(const std::string& bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
@@ -59,7 +62,8 @@ struct TtyModel {
     } else if (!privateMode && final == 'H') {
       int r = 1, c = 1;
       std::sscanf(params.c_str(), "%d;%d", &r, &c);
-      if (r < 1 || r > rows || c < 1 || c > columns) faults.push_back("cursor moved off the terminal: " + params);
+      if (r < 1 || r > rows || c < 1 || c > columns)
+        faults.push_back("cursor moved off the terminal: " + params);
       row = r;
       column = c;
     } else if (!privateMode && final == 'm') {
@@ -77,7 +81,8 @@ struct TtyModel {
     std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
     char32_t cp = length == 1 ? b : (b & (0x7F >> length));
     for (std::size_t k = 1; k < length && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) faults.push_back("control character " + std::to_string(cp));
+    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0))
+      faults.push_back("control character " + std::to_string(cp));
     if (row < 1 || row > rows || column < 1 || column > columns) {
       faults.push_back("character off the terminal");
     } else {
@@ -145,10 +150,14 @@ TEST(ConsoleRender, NothingChangedSendsNothing) {
 }
 
 TEST(ConsoleRender, AttributesAsSgr) {
-  struct Case { std::uint8_t attribute; const char* sgr; };
-  for (Case c : {Case{0x07, "\x1b[0;37;40m"}, Case{0x0F, "\x1b[0;97;40m"}, Case{0x1B, "\x1b[0;96;44m"},
-                 Case{0x47, "\x1b[0;37;41m"}, Case{0x08, "\x1b[0;90;40m"}, Case{0x62, "\x1b[0;32;43m"},
-                 Case{0xF0, "\x1b[0;30;107m"}, Case{0x9C, "\x1b[0;91;104m"}}) {
+  struct Case {
+    std::uint8_t attribute;
+    const char* sgr;
+  };
+  for (Case c :
+       {Case{0x07, "\x1b[0;37;40m"}, Case{0x0F, "\x1b[0;97;40m"}, Case{0x1B, "\x1b[0;96;44m"},
+        Case{0x47, "\x1b[0;37;41m"}, Case{0x08, "\x1b[0;90;40m"}, Case{0x62, "\x1b[0;32;43m"},
+        Case{0xF0, "\x1b[0;30;107m"}, Case{0x9C, "\x1b[0;91;104m"}}) {
     EXPECT_EQ(hw::AttributeSgr(c.attribute), c.sgr) << int(c.attribute);
   }
 }
@@ -174,7 +183,8 @@ TEST(ConsoleRender, AnyBytesInAnyCellsSendNoControls) {
     for (auto& b : f.cells) {
       if (random() % 3 == 0) b = static_cast<std::uint8_t>(random());
     }
-    f.cursor = {static_cast<int>(random() % 25) + 1, static_cast<int>(random() % 80) + 1, random() % 2 == 0};
+    f.cursor = {static_cast<int>(random() % 25) + 1, static_cast<int>(random() % 80) + 1,
+                random() % 2 == 0};
     t.Feed(hw::RenderFrame(&previous, f, {25, 80}));
     ASSERT_TRUE(t.faults.empty()) << t.faults.front();
     for (int r = 1; r <= 25; ++r) {
@@ -196,15 +206,15 @@ TEST(ConsoleRender, SmallTtyKeepsStatusRowsAndCursorRow) {
   TtyModel t(12, 40);
   t.Feed(hw::RenderFrame(nullptr, f, {12, 40}));
   EXPECT_TRUE(t.faults.empty()) << t.faults.front();
-  EXPECT_EQ(t.glyph[1][1], "N");    // rows 14..23 of the window
+  EXPECT_EQ(t.glyph[1][1], "N");  // rows 14..23 of the window
   EXPECT_EQ(t.glyph[10][1], "W");
-  EXPECT_EQ(t.glyph[11][1], "X");   // status rows 24 and 25
+  EXPECT_EQ(t.glyph[11][1], "X");  // status rows 24 and 25
   EXPECT_EQ(t.glyph[12][1], "Y");
-  EXPECT_EQ(t.row, 10);              // the cursor's row 23 is on terminal row 10
-  EXPECT_EQ(t.column, 40);           // clipped to the last column
+  EXPECT_EQ(t.row, 10);  // the cursor's row 23 is on terminal row 10
+  EXPECT_EQ(t.column, 40);  // clipped to the last column
 
   ScreenFrame top = f;
-  top.cursor = {2, 1, true};        // the view moves up to the cursor, status rows stay
+  top.cursor = {2, 1, true};  // the view moves up to the cursor, status rows stay
   TtyModel moved(12, 40);
   moved.Feed(hw::RenderFrame(nullptr, f, {12, 40}));
   moved.Feed(hw::RenderFrame(&f, top, {12, 40}));
@@ -234,7 +244,7 @@ TEST(ConsoleRender, LeavingPutsTheShellsCursorWhereNothingIsLost) {
   Put(f, 4, 1, 'P', 0x07);  // the door's last line
   f.cursor = {2, 1, false};
   const std::string reset = "\x1b[0m\x1b[?25h\x1b[?7h";
-  EXPECT_EQ(hw::LeaveTty(f, {25, 80}), reset + "\x1b[5;1H");   // below the lowest text
+  EXPECT_EQ(hw::LeaveTty(f, {25, 80}), reset + "\x1b[5;1H");  // below the lowest text
   EXPECT_EQ(hw::LeaveTty(f, {40, 80}), reset + "\x1b[26;1H");  // below the screen
   Put(f, 25, 1, 'S', 0x4F);  // the status line on the last row
   EXPECT_EQ(hw::LeaveTty(f, {25, 80}), reset + "\x1b[25;1H\r\n");  // scrolled once

@@ -76,7 +76,8 @@ class ConsoleSocket : public ::testing::Test {
     while (waitpid(tool, &status, serve ? WNOHANG : 0) == 0) hw::MachineSleep(0.01);
     std::string text;
     char buffer[512];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(n));
     close(out[0]);
     return text;
   }
@@ -84,7 +85,7 @@ class ConsoleSocket : public ::testing::Test {
     return folder_ + "/node" + node + "." + std::to_string(pid) + ".sock";
   }
   static mode_t ModeOf(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
   }
 
@@ -97,7 +98,8 @@ TEST_F(ConsoleSocket, AHeadlessDoorIsOnTheListUnderItsNodeUntilItEnds) {
   const std::string path = SocketPath("3", getpid());
   EXPECT_EQ(ModeOf(folder_), S_IFDIR | 0700);
   EXPECT_EQ(ModeOf(path), S_IFSOCK | 0600);
-  EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"node3." + std::to_string(getpid()) + ".sock"});
+  EXPECT_EQ(FilesIn(folder_),
+            std::vector<std::string>{"node3." + std::to_string(getpid()) + ".sock"});
   const std::string list = SysopList();
   EXPECT_NE(list.find("3     " + std::to_string(getpid())), std::string::npos) << list;
   EXPECT_NE(list.find("42m"), std::string::npos) << list;

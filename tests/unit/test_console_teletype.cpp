@@ -89,8 +89,12 @@ TEST_F(ConsoleTeletype, ClearWindowKeepsTheStatusRowsClearScreenDoesNot) {
 }
 
 TEST_F(ConsoleTeletype, ColoursBecomeAttributes) {
-  struct Case { int fg, bg; std::uint8_t attribute; };
-  for (Case c : {Case{7, 0, 0x07}, Case{15, 1, 0x1F}, Case{14, 4, 0x4E}, Case{0, 15, 0xF0}, Case{8, 7, 0x78}}) {
+  struct Case {
+    int fg, bg;
+    std::uint8_t attribute;
+  };
+  for (Case c : {Case{7, 0, 0x07}, Case{15, 1, 0x1F}, Case{14, 4, 0x4E}, Case{0, 15, 0xF0},
+                 Case{8, 7, 0x78}}) {
     LocalLocate(1, 1);
     LocalSetColour(c.fg, c.bg);
     LocalPrint("x");

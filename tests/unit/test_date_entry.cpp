@@ -33,9 +33,9 @@ TEST_F(DateEntry, AnswersAreCheckedAndTwoDigitYearsAreOfThe1900s) {
       {"\r", false, {}},
       {"1;32;1994\r", false, {}},
       {"1;0;1994\r", false, {}},
-      {"4;31;1995\r", false, {}},   // April has 30 days
-      {"2;29;1995\r", false, {}},   // not a leap year
-      {"2;29;1900\r", false, {}},   // a century year, not a leap year
+      {"4;31;1995\r", false, {}},  // April has 30 days
+      {"2;29;1995\r", false, {}},  // not a leap year
+      {"2;29;1900\r", false, {}},  // a century year, not a leap year
       {"8.5;15;1994\r", false, {}},
       {"8;15.5;1994\r", false, {}},
       {"8;15;1994.5\r", false, {}},
@@ -123,7 +123,7 @@ TEST_F(DateEntry, GraphDialogDefaultsToThisMonth) {
     EXPECT_EQ(dates.start.month, 12);
     EXPECT_EQ(dates.start.day, 1);
     EXPECT_EQ(dates.start.year, 2026);
-    EXPECT_EQ(dates.age, 23648);         // 4 March 1962 to 1 December 2026
+    EXPECT_EQ(dates.age, 23648);  // 4 March 1962 to 1 December 2026
     EXPECT_EQ(dates.referenceWeekday, 4);  // Sunday
     EXPECT_EQ(Row(1), "Graph Start Date:");
     EXPECT_EQ(Row(4), "Using Date -=>  12 1 2026");
@@ -169,8 +169,8 @@ TEST_F(DateEntry, GraphDialogRestartsAStartDateAtTheHintLine) {
 }
 
 TEST_F(DateEntry, AReferenceAfterTheStartBringsANewDialog) {
-  Type("n\r8;1;1994\r9;1;1994\r\r");   // refused, then Enter at the press-Enter prompt
-  Type("n\r8;1;1994\r8;1;1994\r");     // the same day: age 0
+  Type("n\r8;1;1994\r9;1;1994\r\r");  // refused, then Enter at the press-Enter prompt
+  Type("n\r8;1;1994\r8;1;1994\r");  // the same day: age 0
   GraphDates dates;
   AskGraphDates(dates);
   EXPECT_EQ(dates.age, 0);

@@ -180,7 +180,8 @@ TEST_F(Uart, ComPortsSitAtTheirBasesWithTheirIrqLines) {
     std::uint16_t base;
     int vector;
     std::uint8_t unmask;
-  } ports[] = {{1, 0x3F8, 12, 0xEF}, {2, 0x2F8, 11, 0xF7}, {3, 0x3E8, 12, 0xEF}, {4, 0x2E8, 11, 0xF7}};
+  } ports[] = {
+      {1, 0x3F8, 12, 0xEF}, {2, 0x2F8, 11, 0xF7}, {3, 0x3E8, 12, 0xEF}, {4, 0x2E8, 11, 0xF7}};
   for (const auto& p : ports) {
     SCOPED_TRACE(p.com);
     hw::ResetLineHardware();
@@ -193,7 +194,6 @@ TEST_F(Uart, ComPortsSitAtTheirBasesWithTheirIrqLines) {
     EXPECT_EQ(gInterrupts, 1);
   }
 }
-
 
 int gOnIrq3 = 0, gOnIrq4 = 0;
 // Reading IIR clears the THRE source, so the UART's output falls before the EOI.
@@ -317,7 +317,7 @@ constexpr std::size_t kWireBuffer = 16 * 1024;  // bytes reach the caller as the
 struct Caller {
   int com = 1;
   std::size_t from = 0;  // bytes it had when the string began
-  std::string holds;     // where the door waited for it, and for what
+  std::string holds;  // where the door waited for it, and for what
 };
 Caller gCaller;
 
@@ -400,7 +400,8 @@ std::string DriverSession(int com, int flow, bool traced) {
 // buffer, when the door has just filled that buffer; a caller that does not read holds the door
 // once the wire holds what it did not read of that buffer and one more buffer besides.
 std::string HeldAt(const char* what, double buffers) {
-  return std::string(what) + " held at " + std::to_string(static_cast<std::size_t>(buffers * kWireBuffer)) + " ";
+  return std::string(what) + " held at " +
+         std::to_string(static_cast<std::size_t>(buffers * kWireBuffer)) + " ";
 }
 
 TEST(UartShortPath, ADriverSeesTheSameBusWithOrWithoutATrace) {

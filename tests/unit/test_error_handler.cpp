@@ -167,7 +167,8 @@ TEST_F(ErrorHandling, TouchFileCreatesOrLeavesAloneAndReportsWhatItCannotCreate)
   EXPECT_EQ(ReadFile("DOOR.SYS"), "COM1:\r\n");
   EXPECT_TRUE(std::filesystem::exists("CALLINFO.BBS"));
   EXPECT_EQ(ExitStatusOf([] { TouchFile("NODIR/DOOR.SYS"); }), 0);
-  EXPECT_EQ(ReadFile("TRIWAVES.ERR"), "Cyclescope ERROR 76 at line 0 on 03-15-1994 at 14:05:33\r\n");
+  EXPECT_EQ(ReadFile("TRIWAVES.ERR"),
+            "Cyclescope ERROR 76 at line 0 on 03-15-1994 at 14:05:33\r\n");
   EXPECT_TRUE(ScreenShows("NODIR/DOOR.SYS: No such file or directory"));
 }
 

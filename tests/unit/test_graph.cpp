@@ -58,10 +58,10 @@ TEST(GraphEndingDate, KnownEndings) {
     long long count;
     DateTriple end;
   } cases[] = {
-      {{8, 1, 1994}, 1, {8, 1, 1994}},     {{8, 1, 1994}, 31, {8, 31, 1994}},
-      {{8, 1, 1994}, 32, {9, 1, 1994}},    {{8, 1, 1994}, 365, {7, 31, 1995}},
-      {{2, 1, 1900}, 29, {3, 1, 1900}},    {{2, 1, 2000}, 29, {2, 29, 2000}},
-      {{12, 1, 1999}, 100, {3, 9, 2000}},  {{1, 1, 1800}, 400000, {2, 28, 2895}},
+      {{8, 1, 1994}, 1, {8, 1, 1994}},        {{8, 1, 1994}, 31, {8, 31, 1994}},
+      {{8, 1, 1994}, 32, {9, 1, 1994}},       {{8, 1, 1994}, 365, {7, 31, 1995}},
+      {{2, 1, 1900}, 29, {3, 1, 1900}},       {{2, 1, 2000}, 29, {2, 29, 2000}},
+      {{12, 1, 1999}, 100, {3, 9, 2000}},     {{1, 1, 1800}, 400000, {2, 28, 2895}},
       {{3, 1, 2100}, 1000000, {1, 25, 4838}},
   };
   for (const Case& c : cases) {
@@ -73,8 +73,8 @@ TEST(GraphEndingDate, KnownEndings) {
 }
 
 TEST(GraphEndingDate, EqualsTheLastRowForEveryCount) {
-  for (const DateTriple start : {DateTriple{8, 1, 1994}, DateTriple{1, 1, 1896},
-                                 DateTriple{11, 1, 2399}}) {
+  for (const DateTriple start :
+       {DateTriple{8, 1, 1994}, DateTriple{1, 1, 1896}, DateTriple{11, 1, 2399}}) {
     DateTriple row = start;
     for (long long count = 1; count <= 1200; ++count) {
       if (count > 1) {

@@ -16,8 +16,8 @@ const char* const kDates = "n\r8;1;1994\r3;4;1962\r";
 TEST_F(GraphFeature, GoldenLegendAndHeadingBlock) {
   Type(kDates);
   Type("31\r\r");  // 31 days, paged
-  Type("q");       // quit at August's prompt, with the legend and heading still on screen
-  Type("\r");      // no other graph
+  Type("q");  // quit at August's prompt, with the legend and heading still on screen
+  Type("\r");  // no other graph
   BiorhythmGraph();
   // Two lines have scrolled off: the two blank lines above the legend.
   const std::vector<std::string> expected = {
@@ -47,13 +47,13 @@ TEST_F(GraphFeature, GoldenLegendAndHeadingBlock) {
   };
   EXPECT_EQ(Rows(1, 23), expected);
   EXPECT_EQ(Attr(1, 1), kGreenAttr);
-  EXPECT_EQ(Attr(1, 5), kYellowAttr);    // MIDDLE
-  EXPECT_EQ(Attr(7, 1), kCyanAttr);      // Symbols Used ...
-  EXPECT_EQ(Attr(8, 2), kYellowAttr);    // the P of <P>
+  EXPECT_EQ(Attr(1, 5), kYellowAttr);  // MIDDLE
+  EXPECT_EQ(Attr(7, 1), kCyanAttr);  // Symbols Used ...
+  EXPECT_EQ(Attr(8, 2), kYellowAttr);  // the P of <P>
   EXPECT_EQ(Attr(14, 1), kCyanAttr);
   EXPECT_EQ(Attr(14, 28), kYellowAttr);  // Sunday
   EXPECT_EQ(Attr(15, 28), kYellowAttr);  // 32.43
-  EXPECT_EQ(Attr(15, 34), kGreenAttr);   // Years or
+  EXPECT_EQ(Attr(15, 34), kGreenAttr);  // Years or
   EXPECT_EQ(Attr(16, 23), kYellowAttr);  // the caller's name
   EXPECT_EQ(Attr(21, 1), kWhiteAttr);
   EXPECT_TRUE(KeysAllTaken());
@@ -125,8 +125,8 @@ TEST_F(GraphFeature, ARemoteCallersLimitStartsAbove365Days) {
     Type(c.answer);
     Type("y\r\r");
     BiorhythmGraph();
-    const bool toldLimited =
-        hw::testing::TakeSentBytes(1).find("Sorry you are limited to 365 days") != std::string::npos;
+    const bool toldLimited = hw::testing::TakeSentBytes(1).find(
+                                 "Sorry you are limited to 365 days") != std::string::npos;
     EXPECT_EQ(toldLimited, c.limited);
     EXPECT_EQ(Row(19).substr(0, 18), c.lastRow);
     EXPECT_TRUE(KeysAllTaken());
@@ -136,7 +136,7 @@ TEST_F(GraphFeature, ARemoteCallersLimitStartsAbove365Days) {
 
 TEST_F(GraphFeature, DoAnotherStartsAFreshDialog) {
   Type(kDates);
-  Type("1\ry\rY\r");     // one row, non-stop, another graph
+  Type("1\ry\rY\r");  // one row, non-stop, another graph
   Type("\r3;4;1962\r0\r");  // from this month, which is not wanted after all
   BiorhythmGraph();
   EXPECT_EQ(Row(1), "Graph Start Date:");  // on a clear screen

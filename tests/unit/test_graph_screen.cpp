@@ -97,13 +97,13 @@ TEST_F(GraphScreen, GoldenFirstPageOfAPagedMonth) {
       "",  // the pause prompt, rubbed out
   };
   EXPECT_EQ(Rows(1, 23), expected);
-  EXPECT_EQ(Attr(3, 25), kRedAttr);    // E and I together
+  EXPECT_EQ(Attr(3, 25), kRedAttr);  // E and I together
   EXPECT_EQ(Attr(3, 26), kBlueAttr);
-  EXPECT_EQ(Attr(4, 24), kBlueAttr);    // P with I: "*" in physical blue
+  EXPECT_EQ(Attr(4, 24), kBlueAttr);  // P with I: "*" in physical blue
   EXPECT_EQ(Attr(10, 40), kGreenAttr);  // "I" on its own
-  EXPECT_EQ(Attr(10, 50), kBlueAttr);   // P on the middle line hides the bar
-  EXPECT_EQ(Attr(14, 72), kBlueAttr);   // P with E
-  EXPECT_EQ(Attr(18, 72), kRedAttr);    // E with I: emotional red
+  EXPECT_EQ(Attr(10, 50), kBlueAttr);  // P on the middle line hides the bar
+  EXPECT_EQ(Attr(14, 72), kBlueAttr);  // P with E
+  EXPECT_EQ(Attr(18, 72), kRedAttr);  // E with I: emotional red
   EXPECT_TRUE(KeysAllTaken());
 }
 
@@ -117,14 +117,13 @@ struct PagingCase {
 // would leave a key behind.
 TEST_F(GraphScreen, PromptsComeAtMonthStartsAndAfterTwentyRows) {
   const PagingCase cases[] = {
-      {" ", 19, false},     // the month prompt only
-      {"  ", 20, false},    // and the pause after row 20
-      {"  ", 31, false},    // all of August
-      {"   ", 32, false},   // September 1 brings its own prompt
+      {" ", 19, false},  // the month prompt only
+      {"  ", 20, false},  // and the pause after row 20
+      {"  ", 31, false},  // all of August
+      {"   ", 32, false},  // September 1 brings its own prompt
       {"    ", 60, false},  // to September 29: two months, two pauses
-      {"N", 60, false},     // N turns paging off for the rest
-      {"n", 60, false},
-      {"", 400, true},      // non-stop: no prompts at all
+      {"N", 60, false},  // N turns paging off for the rest
+      {"n", 60, false},    {"", 400, true},  // non-stop: no prompts at all
   };
   for (const PagingCase& c : cases) {
     SetUp();
@@ -185,11 +184,12 @@ TEST_F(GraphScreen, February1900HasNoTwentyNinth) {
   dates.age = 26;
   dates.referenceWeekday = 1;  // 1 February 1900 was a Thursday
   GraphRows(dates, 3, true);
-  EXPECT_EQ(Rows(3, 5), (std::vector<std::string>{
-                            "Feb  27, 1900  Tue      I             E          \xB3                 P",
-                            "     28, 1900  Wed        I                E     \xB3                     P",
-                            "Mar   1, 1900  Thu          I                    E                       P",
-                        }));
+  EXPECT_EQ(Rows(3, 5),
+            (std::vector<std::string>{
+                "Feb  27, 1900  Tue      I             E          \xB3                 P",
+                "     28, 1900  Wed        I                E     \xB3                     P",
+                "Mar   1, 1900  Thu          I                    E                       P",
+            }));
 }
 
 TEST_F(GraphScreen, ALeapDayBirthdayComesOnlyInLeapYears) {

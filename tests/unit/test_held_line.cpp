@@ -19,7 +19,7 @@ const std::string kF10 = std::string("\0\x44", 2);
 
 struct WayOut {
   const char* name;
-  double minutesLeft;          // of the caller's time
+  double minutesLeft;  // of the caller's time
   std::function<void()> step;  // done when the door first waits
 };
 
@@ -64,9 +64,7 @@ TEST_F(HeldLine, EveryWayOutEndsTheDoorWithoutTheCallersXon) {
     int status = -1;
     try {
       LineInput();
-    } catch (const DoorExited& exited) {
-      status = exited.status;
-    }
+    } catch (const DoorExited& exited) { status = exited.status; }
     EXPECT_EQ(status, 0);
     EXPECT_FALSE(xonSent) << "the door waited for the caller's XON";
     EXPECT_LE(ClockSeconds() - start, 3 * 60 + 2) << "ended by the first limit due";

@@ -36,9 +36,7 @@ TEST_F(HotKeys, TenPressedBeforeAPrintClosesTheDoorInsteadOfPrinting) {
   try {
     PrintYellow("NEVER SHOWN");
     FAIL() << "the door did not close";
-  } catch (const DoorExited& exited) {
-    EXPECT_EQ(exited.status, 0);
-  }
+  } catch (const DoorExited& exited) { EXPECT_EQ(exited.status, 0); }
   std::string sent = Sent();
   EXPECT_NE(sent.find("Sysop has requested that you return to THE BBS . . ."), std::string::npos);
   EXPECT_NE(sent.find("Closing the Cyclescope door . . ."), std::string::npos);

@@ -43,14 +43,14 @@ TEST_F(Instructions, PagePromptsAndTheGenericPauseTakeExactlyTheirKeys) {
     int lines;
     const char* keys;
   } cases[] = {
-      {0, ""},            // no page prompt, no pause
-      {1, "\r"},          // the generic pause only
-      {20, "\r\r"},       // page prompt after the last line, then the pause on a clear screen
-      {22, "\r"},         // prompt after line 20; lines 21 and 22 need no pause
-      {21, "\r\r"},       // one line after the prompt: the pause again
-      {42, "\r\r\r"},     // 20 + 22 lines: two prompts, then the pause
-      {45, "\r\r\r"},     // two prompts and the pause after lines 43 to 45
-      {45, "e\r\r"},      // E at the first prompt ends the file; the pause still follows
+      {0, ""},  // no page prompt, no pause
+      {1, "\r"},  // the generic pause only
+      {20, "\r\r"},  // page prompt after the last line, then the pause on a clear screen
+      {22, "\r"},  // prompt after line 20; lines 21 and 22 need no pause
+      {21, "\r\r"},  // one line after the prompt: the pause again
+      {42, "\r\r\r"},  // 20 + 22 lines: two prompts, then the pause
+      {45, "\r\r\r"},  // two prompts and the pause after lines 43 to 45
+      {45, "e\r\r"},  // E at the first prompt ends the file; the pause still follows
       {45, "\r E \r\r"},  // or at the second
   };
   for (const Case& c : cases) {
@@ -68,7 +68,7 @@ TEST_F(Instructions, PagePromptsAndTheGenericPauseTakeExactlyTheirKeys) {
 TEST_F(Instructions, PagesBreakAfterLineTwentyAndThenEveryTwentyTwo) {
   struct Case {
     int lines;
-    const char* keys;          // for the page prompts
+    const char* keys;  // for the page prompts
     std::vector<std::string> top;  // the rows the pause finds
   } cases[] = {
       {20, "\r", {"Press [Enter] to continue..."}},  // the pause on the cleared screen
@@ -96,7 +96,7 @@ TEST_F(Instructions, PagePromptFollowsTheTwentiethLine) {
   EXPECT_EQ(Row(prompt - 1), "Line 20");
   EXPECT_EQ(Attr(prompt - 1, 1), kCyanAttr);
   EXPECT_EQ(Attr(prompt, 1), kYellowAttr);
-  EXPECT_EQ(Attr(prompt, 7), kWhiteAttr);   // ENTER
+  EXPECT_EQ(Attr(prompt, 7), kWhiteAttr);  // ENTER
   EXPECT_EQ(Attr(prompt, 12), kYellowAttr);
   EXPECT_EQ(Attr(prompt, 31), kWhiteAttr);  // E
   EXPECT_EQ(Attr(prompt, 33), kYellowAttr);
@@ -121,9 +121,9 @@ TEST_F(Instructions, AnOverLongLineIsShownInPieces) {
     file << "First\r\n" << std::string(piece, 'x') << "TAIL\r\nLast\r\n";
   }
   EXPECT_THROW(ShowInstructions(), DoorExited);
-  EXPECT_EQ(RowsAboveThePause(4), (std::vector<std::string>{std::string(80, 'x'),
-                                                           std::string(piece % 80, 'x'), "TAIL",
-                                                           "Last"}));
+  EXPECT_EQ(RowsAboveThePause(4),
+            (std::vector<std::string>{std::string(80, 'x'), std::string(piece % 80, 'x'), "TAIL",
+                                      "Last"}));
 }
 
 TEST_F(Instructions, BannerStaysFiveSecondsOnACentredLine) {
@@ -163,9 +163,7 @@ TEST_F(Instructions, AMissingFileIsLoggedAndEndsTheDoorCleanly) {
   try {
     ShowInstructions();
     ADD_FAILURE() << "the door went on without its instructions";
-  } catch (const DoorExited& exit) {
-    EXPECT_EQ(exit.status, 0);
-  }
+  } catch (const DoorExited& exit) { EXPECT_EQ(exit.status, 0); }
   SwitchOffErrorHandling();
   std::ifstream log("TRIWAVES.ERR");
   std::string record;
@@ -180,8 +178,8 @@ namespace {
 // The file the door ships: plain ASCII lines of at most 79 characters ended by CR LF, more than
 // one page of them.
 TEST(ShippedInstructions, ArePlainCrLfLinesLongerThanAPage) {
-  const auto path = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
-                    "TRIWAVES.INS";
+  const auto path =
+      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "TRIWAVES.INS";
   std::ifstream file(path, std::ios::binary);
   ASSERT_TRUE(file) << path;
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -31,7 +31,8 @@ std::string Filtered(const std::vector<Arrival>& arrivals) {
 // The bytes one at a time, `gap` seconds apart.
 std::vector<Arrival> Paced(const std::string& bytes, double gap) {
   std::vector<Arrival> arrivals;
-  for (std::size_t i = 0; i < bytes.size(); ++i) arrivals.push_back({gap * static_cast<double>(i), bytes.substr(i, 1)});
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    arrivals.push_back({gap * static_cast<double>(i), bytes.substr(i, 1)});
   return arrivals;
 }
 
@@ -72,17 +73,19 @@ TEST(CallerKeys, WhatIsAKeyAndWhatIsNot) {
       {"DEL after Esc is Backspace still", {{0, "\x1b\x7f"}}, kEsc + "\x7f"},
       {"a character above 127 after Esc", {{0, "\x1b[\xc3\xa9"}}, kEsc + "\xc3\xa9"},
       {"a sequence far longer than any key, swallowed whole",
-       {{0, "\x1b[" + std::string(100, '1') + "mx"}}, kEsc + "x"},
+       {{0, "\x1b[" + std::string(100, '1') + "mx"}},
+       kEsc + "x"},
       {"the same, spread over many reads",
-       {{0, "\x1b["}, {kSoon, std::string(300, ';')}, {2 * kSoon, std::string(300, '7')}, {3 * kSoon, "~x"}},
+       {{0, "\x1b["},
+        {kSoon, std::string(300, ';')},
+        {2 * kSoon, std::string(300, '7')},
+        {3 * kSoon, "~x"}},
        kEsc + "x"},
       {"Up then F1 at 2400 baud", Paced("\x1b[A\x1bOP", 0.0042), kEsc + kEsc},
       {"a position report no one asked for is no key", {{0, "\x1b[24;2R"}}, ""},
       {"one that only looks like a report is a key", {{0, "\x1b[1;2;3R"}}, kEsc},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Filtered(c.arrivals), c.keys) << c.what;
-  }
+  for (const auto& c : cases) { EXPECT_EQ(Filtered(c.arrivals), c.keys) << c.what; }
 }
 
 TEST(CallerKeys, ASequenceIsHeldUntilItsWaitRunsOutAndNoLonger) {

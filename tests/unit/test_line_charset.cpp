@@ -21,22 +21,28 @@ namespace {
 
 // Bytes 128..255 as the published code page 437 mapping gives them in UTF-8 (0xFF is U+00A0).
 const char* const kPublishedCp437[128] = {
-    "\xC3\x87", "\xC3\xBC", "\xC3\xA9", "\xC3\xA2", "\xC3\xA4", "\xC3\xA0", "\xC3\xA5", "\xC3\xA7",
-    "\xC3\xAA", "\xC3\xAB", "\xC3\xA8", "\xC3\xAF", "\xC3\xAE", "\xC3\xAC", "\xC3\x84", "\xC3\x85",
-    "\xC3\x89", "\xC3\xA6", "\xC3\x86", "\xC3\xB4", "\xC3\xB6", "\xC3\xB2", "\xC3\xBB", "\xC3\xB9",
-    "\xC3\xBF", "\xC3\x96", "\xC3\x9C", "\xC2\xA2", "\xC2\xA3", "\xC2\xA5", "\xE2\x82\xA7", "\xC6\x92",
-    "\xC3\xA1", "\xC3\xAD", "\xC3\xB3", "\xC3\xBA", "\xC3\xB1", "\xC3\x91", "\xC2\xAA", "\xC2\xBA",
-    "\xC2\xBF", "\xE2\x8C\x90", "\xC2\xAC", "\xC2\xBD", "\xC2\xBC", "\xC2\xA1", "\xC2\xAB", "\xC2\xBB",
-    "\xE2\x96\x91", "\xE2\x96\x92", "\xE2\x96\x93", "\xE2\x94\x82", "\xE2\x94\xA4", "\xE2\x95\xA1", "\xE2\x95\xA2", "\xE2\x95\x96",
-    "\xE2\x95\x95", "\xE2\x95\xA3", "\xE2\x95\x91", "\xE2\x95\x97", "\xE2\x95\x9D", "\xE2\x95\x9C", "\xE2\x95\x9B", "\xE2\x94\x90",
-    "\xE2\x94\x94", "\xE2\x94\xB4", "\xE2\x94\xAC", "\xE2\x94\x9C", "\xE2\x94\x80", "\xE2\x94\xBC", "\xE2\x95\x9E", "\xE2\x95\x9F",
-    "\xE2\x95\x9A", "\xE2\x95\x94", "\xE2\x95\xA9", "\xE2\x95\xA6", "\xE2\x95\xA0", "\xE2\x95\x90", "\xE2\x95\xAC", "\xE2\x95\xA7",
-    "\xE2\x95\xA8", "\xE2\x95\xA4", "\xE2\x95\xA5", "\xE2\x95\x99", "\xE2\x95\x98", "\xE2\x95\x92", "\xE2\x95\x93", "\xE2\x95\xAB",
-    "\xE2\x95\xAA", "\xE2\x94\x98", "\xE2\x94\x8C", "\xE2\x96\x88", "\xE2\x96\x84", "\xE2\x96\x8C", "\xE2\x96\x90", "\xE2\x96\x80",
-    "\xCE\xB1", "\xC3\x9F", "\xCE\x93", "\xCF\x80", "\xCE\xA3", "\xCF\x83", "\xC2\xB5", "\xCF\x84",
-    "\xCE\xA6", "\xCE\x98", "\xCE\xA9", "\xCE\xB4", "\xE2\x88\x9E", "\xCF\x86", "\xCE\xB5", "\xE2\x88\xA9",
-    "\xE2\x89\xA1", "\xC2\xB1", "\xE2\x89\xA5", "\xE2\x89\xA4", "\xE2\x8C\xA0", "\xE2\x8C\xA1", "\xC3\xB7", "\xE2\x89\x88",
-    "\xC2\xB0", "\xE2\x88\x99", "\xC2\xB7", "\xE2\x88\x9A", "\xE2\x81\xBF", "\xC2\xB2", "\xE2\x96\xA0", "\xC2\xA0",
+    "\xC3\x87",     "\xC3\xBC",     "\xC3\xA9",     "\xC3\xA2",     "\xC3\xA4",     "\xC3\xA0",
+    "\xC3\xA5",     "\xC3\xA7",     "\xC3\xAA",     "\xC3\xAB",     "\xC3\xA8",     "\xC3\xAF",
+    "\xC3\xAE",     "\xC3\xAC",     "\xC3\x84",     "\xC3\x85",     "\xC3\x89",     "\xC3\xA6",
+    "\xC3\x86",     "\xC3\xB4",     "\xC3\xB6",     "\xC3\xB2",     "\xC3\xBB",     "\xC3\xB9",
+    "\xC3\xBF",     "\xC3\x96",     "\xC3\x9C",     "\xC2\xA2",     "\xC2\xA3",     "\xC2\xA5",
+    "\xE2\x82\xA7", "\xC6\x92",     "\xC3\xA1",     "\xC3\xAD",     "\xC3\xB3",     "\xC3\xBA",
+    "\xC3\xB1",     "\xC3\x91",     "\xC2\xAA",     "\xC2\xBA",     "\xC2\xBF",     "\xE2\x8C\x90",
+    "\xC2\xAC",     "\xC2\xBD",     "\xC2\xBC",     "\xC2\xA1",     "\xC2\xAB",     "\xC2\xBB",
+    "\xE2\x96\x91", "\xE2\x96\x92", "\xE2\x96\x93", "\xE2\x94\x82", "\xE2\x94\xA4", "\xE2\x95\xA1",
+    "\xE2\x95\xA2", "\xE2\x95\x96", "\xE2\x95\x95", "\xE2\x95\xA3", "\xE2\x95\x91", "\xE2\x95\x97",
+    "\xE2\x95\x9D", "\xE2\x95\x9C", "\xE2\x95\x9B", "\xE2\x94\x90", "\xE2\x94\x94", "\xE2\x94\xB4",
+    "\xE2\x94\xAC", "\xE2\x94\x9C", "\xE2\x94\x80", "\xE2\x94\xBC", "\xE2\x95\x9E", "\xE2\x95\x9F",
+    "\xE2\x95\x9A", "\xE2\x95\x94", "\xE2\x95\xA9", "\xE2\x95\xA6", "\xE2\x95\xA0", "\xE2\x95\x90",
+    "\xE2\x95\xAC", "\xE2\x95\xA7", "\xE2\x95\xA8", "\xE2\x95\xA4", "\xE2\x95\xA5", "\xE2\x95\x99",
+    "\xE2\x95\x98", "\xE2\x95\x92", "\xE2\x95\x93", "\xE2\x95\xAB", "\xE2\x95\xAA", "\xE2\x94\x98",
+    "\xE2\x94\x8C", "\xE2\x96\x88", "\xE2\x96\x84", "\xE2\x96\x8C", "\xE2\x96\x90", "\xE2\x96\x80",
+    "\xCE\xB1",     "\xC3\x9F",     "\xCE\x93",     "\xCF\x80",     "\xCE\xA3",     "\xCF\x83",
+    "\xC2\xB5",     "\xCF\x84",     "\xCE\xA6",     "\xCE\x98",     "\xCE\xA9",     "\xCE\xB4",
+    "\xE2\x88\x9E", "\xCF\x86",     "\xCE\xB5",     "\xE2\x88\xA9", "\xE2\x89\xA1", "\xC2\xB1",
+    "\xE2\x89\xA5", "\xE2\x89\xA4", "\xE2\x8C\xA0", "\xE2\x8C\xA1", "\xC3\xB7",     "\xE2\x89\x88",
+    "\xC2\xB0",     "\xE2\x88\x99", "\xC2\xB7",     "\xE2\x88\x9A", "\xE2\x81\xBF", "\xC2\xB2",
+    "\xE2\x96\xA0", "\xC2\xA0",
 };
 
 std::string Encoded(const std::string& door) {
@@ -47,7 +53,8 @@ std::string Encoded(const std::string& door) {
 
 TEST(LineCharset, EveryHighByteLeavesAsItsPublishedCharacter) {
   for (int b = 128; b < 256; ++b)
-    EXPECT_EQ(Encoded(std::string(1, static_cast<char>(b))), kPublishedCp437[b - 128]) << "byte " << b;
+    EXPECT_EQ(Encoded(std::string(1, static_cast<char>(b))), kPublishedCp437[b - 128])
+        << "byte " << b;
 }
 
 TEST(LineCharset, AsciiAnsiAndControlBytesPassUnchanged) {
@@ -67,7 +74,8 @@ std::string Decoded(const std::string& caller) {
 // Whatever glyph the door shows, a UTF-8 caller can type back: the two- and three-byte ones alike.
 TEST(LineCharset, EveryGlyphTypedBecomesItsOwnByte) {
   for (int b = 128; b < 256; ++b)
-    EXPECT_EQ(Decoded(kPublishedCp437[b - 128]), std::string(1, static_cast<char>(b))) << "byte " << b;
+    EXPECT_EQ(Decoded(kPublishedCp437[b - 128]), std::string(1, static_cast<char>(b)))
+        << "byte " << b;
 }
 
 TEST(LineCharset, TypedCharactersBecomeOneKeyEach) {
@@ -75,18 +83,33 @@ TEST(LineCharset, TypedCharactersBecomeOneKeyEach) {
     std::vector<std::string> reads;  // as the caller's bytes arrive
     std::string keys;
   } cases[] = {
-      {{"a\xC3\xA9" "b"}, "a\x82" "b"},                  // é has a code page 437 byte
-      {{"\xE2\x82\xAC\r"}, "\xFE\r"},                    // € has none: still one key
-      {{"\xC3", "\xA9"}, "\x82"},                        // split across two reads
-      {{"\xF0\x9F\x98\x80" "x"}, "\xFE" "x"},            // four-byte character
-      {{"\xE2\x82" "A"}, "\xFE" "A"},                    // cut short by ASCII
-      {{"\x80\xBF"}, "\xFE\xFE"},                        // stray continuation bytes
+      {{"a\xC3\xA9"
+        "b"},
+       "a\x82"
+       "b"},  // é has a code page 437 byte
+      {{"\xE2\x82\xAC\r"}, "\xFE\r"},  // € has none: still one key
+      {{"\xC3", "\xA9"}, "\x82"},  // split across two reads
+      {{"\xF0\x9F\x98\x80"
+        "x"},
+       "\xFE"
+       "x"},  // four-byte character
+      {{"\xE2\x82"
+        "A"},
+       "\xFE"
+       "A"},  // cut short by ASCII
+      {{"\x80\xBF"}, "\xFE\xFE"},  // stray continuation bytes
       // Characters whose only byte is below 128 are no keys of their own: no DEL, no ";".
-      {{"\xE2\x8C\x82" "a"}, "\xFE" "a"},                // the house glyph of DEL
-      {{"\xE2\x98\xBA"}, "\xFE"},                        // the smiley of byte 1
-      {{"\xC0\xBB" "1"}, "\xFE" "1"},                     // ";" overlong in two bytes
-      {{"\xE0\x80\xBB"}, "\xFE"},                        // and in three
-      {{"\xC0\x8D"}, "\xFE"},                             // CR overlong
+      {{"\xE2\x8C\x82"
+        "a"},
+       "\xFE"
+       "a"},  // the house glyph of DEL
+      {{"\xE2\x98\xBA"}, "\xFE"},  // the smiley of byte 1
+      {{"\xC0\xBB"
+        "1"},
+       "\xFE"
+       "1"},  // ";" overlong in two bytes
+      {{"\xE0\x80\xBB"}, "\xFE"},  // and in three
+      {{"\xC0\x8D"}, "\xFE"},  // CR overlong
   };
   for (const auto& c : cases) {
     hw::Utf8LineCodec codec;
@@ -140,7 +163,9 @@ TEST_F(Utf8Caller, GraphLinesArriveAsBoxDrawingCharacters) {
 
 TEST_F(Utf8Caller, AccentedCharacterAtAPromptLeavesTheAnswerUnchanged) {
   door_test::WhenDoorWaits({[this] {
-    const std::string typed = "ab\xC3\xA9\xE2\x82\xAC" "c\r";
+    const std::string typed =
+        "ab\xC3\xA9\xE2\x82\xAC"
+        "c\r";
     ASSERT_EQ(write(sockets_[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
   }});
   LineInput();

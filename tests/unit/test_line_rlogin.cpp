@@ -24,19 +24,20 @@ struct HandoverCase {
 };
 
 const HandoverCase kHandovers[] = {
-    {"RFC 1282 order", Bytes("\0alice\0bob\0ansi-bbs/38400\0", 26), RloginHandoverState::Complete, "alice",
-     "bob", "ansi-bbs/38400", "", Bytes("\0", 1)},
+    {"RFC 1282 order", Bytes("\0alice\0bob\0ansi-bbs/38400\0", 26), RloginHandoverState::Complete,
+     "alice", "bob", "ansi-bbs/38400", "", Bytes("\0", 1)},
     {"password first, tag in the name", Bytes("\0s3cret\0[DP]Carol\0xtrn=BIO\0", 27),
      RloginHandoverState::Complete, "s3cret", "[DP]Carol", "xtrn=BIO", "", Bytes("\0", 1)},
-    {"empty fields", Bytes("\0\0\0\0", 4), RloginHandoverState::Complete, "", "", "", "", Bytes("\0", 1)},
-    {"keys typed ahead are data", Bytes("\0a\0b\0t\0Q\r", 9), RloginHandoverState::Complete, "a", "b", "t",
-     "Q\r", Bytes("\0", 1)},
-    {"not yet complete", Bytes("\0alice\0bob\0ansi", 15), RloginHandoverState::Waiting, "alice", "bob", "ansi",
-     "", ""},
-    {"a telnet client is no rlogin client", "\xFF\xFD\x01hello\0\0\0", RloginHandoverState::Malformed, "", "",
-     "", "", ""},
-    {"no end within 512 bytes", Bytes("\0", 1) + std::string(600, 'A'), RloginHandoverState::TooLong,
-     std::string(511, 'A'), "", "", "", ""},
+    {"empty fields", Bytes("\0\0\0\0", 4), RloginHandoverState::Complete, "", "", "", "",
+     Bytes("\0", 1)},
+    {"keys typed ahead are data", Bytes("\0a\0b\0t\0Q\r", 9), RloginHandoverState::Complete, "a",
+     "b", "t", "Q\r", Bytes("\0", 1)},
+    {"not yet complete", Bytes("\0alice\0bob\0ansi", 15), RloginHandoverState::Waiting, "alice",
+     "bob", "ansi", "", ""},
+    {"a telnet client is no rlogin client", "\xFF\xFD\x01hello\0\0\0",
+     RloginHandoverState::Malformed, "", "", "", "", ""},
+    {"no end within 512 bytes", Bytes("\0", 1) + std::string(600, 'A'),
+     RloginHandoverState::TooLong, std::string(511, 'A'), "", "", "", ""},
 };
 
 TEST(Rlogin, HandoverTable) {
@@ -63,10 +64,19 @@ const DataCase kData[] = {
     {"plain keys", "hello\r", "hello\r"},
     {"a window-size message is no key", "a" + kWindow + "b", "ab"},
     {"two in a row", kWindow + kWindow + "Q", "Q"},
-    {"0xFF not followed by the marker stays", "\xFF" "a\xFF\xFF" "b", "\xFF" "a\xFF\xFF" "b"},
-    {"a third 0xFF before the marker", "\xFF" + kWindow + "x", "\xFF" "x"},
+    {"0xFF not followed by the marker stays",
+     "\xFF"
+     "a\xFF\xFF"
+     "b",
+     "\xFF"
+     "a\xFF\xFF"
+     "b"},
+    {"a third 0xFF before the marker", "\xFF" + kWindow + "x",
+     "\xFF"
+     "x"},
     {"FF FF s and another byte", "\xFF\xFFsx", "\xFF\xFFsx"},
-    {"the size bytes may hold the marker's bytes", Bytes("\xFF\xFFss\xFF\xFFss\xFF\xFFss", 12) + "z", "z"},
+    {"the size bytes may hold the marker's bytes",
+     Bytes("\xFF\xFFss\xFF\xFFss\xFF\xFFss", 12) + "z", "z"},
 };
 
 TEST(Rlogin, WindowSizeMessagesAreTakenOutOfAnySplit) {
@@ -79,7 +89,8 @@ TEST(Rlogin, WindowSizeMessagesAreTakenOutOfAnySplit) {
         RloginCodec codec;
         std::string data, reply;
         codec.Decode(wire.substr(0, cut), data, reply);
-        for (std::size_t at = cut; at < wire.size(); at += step) codec.Decode(wire.substr(at, step), data, reply);
+        for (std::size_t at = cut; at < wire.size(); at += step)
+          codec.Decode(wire.substr(at, step), data, reply);
         ASSERT_EQ(data, c.data) << "cut at " << cut << ", then " << step << " bytes a read";
         ASSERT_EQ(reply, Bytes("\0", 1));
       }
@@ -104,10 +115,17 @@ struct TerminalCase {
 };
 
 const TerminalCase kTerminals[] = {
-    {"ansi-bbs/38400", true, "38400"}, {"xterm-256color/9600", true, "9600"}, {"vt100", true, ""},
-    {"xtrn=BIO", true, ""},            {"", true, ""},                         {"dumb/2400", false, "2400"},
-    {"TTY", false, ""},                {"ansi/0", true, ""},                   {"ansi/fast", true, ""},
-    {"ansi/1234567890", true, ""},     {"ansi/0019200", true, "19200"},
+    {"ansi-bbs/38400", true, "38400"},
+    {"xterm-256color/9600", true, "9600"},
+    {"vt100", true, ""},
+    {"xtrn=BIO", true, ""},
+    {"", true, ""},
+    {"dumb/2400", false, "2400"},
+    {"TTY", false, ""},
+    {"ansi/0", true, ""},
+    {"ansi/fast", true, ""},
+    {"ansi/1234567890", true, ""},
+    {"ansi/0019200", true, "19200"},
 };
 
 TEST(Rlogin, TerminalFieldGivesAnsiAndSpeed) {

@@ -26,19 +26,33 @@ struct DecodeCase {
 const DecodeCase kCases[] = {
     {"plain bytes pass", "hello", "hello", ""},
     {"agreement to our offers needs no answer",
-     Cmd(DO, ECHO) + Cmd(DO, SGA) + Cmd(WILL, SGA) + Cmd(DO, BINARY) + Cmd(WILL, BINARY) + "x", "x", ""},
-    {"other options are refused", Cmd(WILL, TTYPE) + Cmd(DO, NAWS) + Cmd(WILL, LINEMODE),
-     "", Cmd(DONT, TTYPE) + Cmd(WONT, NAWS) + Cmd(DONT, LINEMODE)},
+     Cmd(DO, ECHO) + Cmd(DO, SGA) + Cmd(WILL, SGA) + Cmd(DO, BINARY) + Cmd(WILL, BINARY) + "x", "x",
+     ""},
+    {"other options are refused", Cmd(WILL, TTYPE) + Cmd(DO, NAWS) + Cmd(WILL, LINEMODE), "",
+     Cmd(DONT, TTYPE) + Cmd(WONT, NAWS) + Cmd(DONT, LINEMODE)},
     {"the caller's own echo is refused", Cmd(WILL, ECHO), "", Cmd(DONT, ECHO)},
-    {"an option asked for again is refused once", Cmd(WILL, TTYPE) + Cmd(WILL, TTYPE) + Cmd(DO, NAWS) + Cmd(DO, NAWS),
-     "", Cmd(DONT, TTYPE) + Cmd(WONT, NAWS)},
+    {"an option asked for again is refused once",
+     Cmd(WILL, TTYPE) + Cmd(WILL, TTYPE) + Cmd(DO, NAWS) + Cmd(DO, NAWS), "",
+     Cmd(DONT, TTYPE) + Cmd(WONT, NAWS)},
     {"refusals of refused options are not answered", Cmd(WONT, TTYPE) + Cmd(DONT, NAWS), "", ""},
     {"a refusal of an offer just taken back", Cmd(DONT, ECHO) + Cmd(WONT, SGA), "", ""},
-    {"doubled 0xFF is one data byte", "a" + IAC + IAC + "b", "a\xFF" "b", ""},
-    {"subnegotiation is stripped", "a" + IAC + "\xFA\x18\x00VT100" + IAC + IAC + "x" + IAC + "\xF0" "b", "ab", ""},
+    {"doubled 0xFF is one data byte", "a" + IAC + IAC + "b",
+     "a\xFF"
+     "b",
+     ""},
+    {"subnegotiation is stripped",
+     "a" + IAC + "\xFA\x18\x00VT100" + IAC + IAC + "x" + IAC +
+         "\xF0"
+         "b",
+     "ab", ""},
     // No IAC SE: 512 bytes of it are dropped, then the caller's bytes are data again.
-    {"an endless subnegotiation ends at 512 bytes", "a" + IAC + "\xFA" + std::string(512, '\x18') + "bc", "abc", ""},
-    {"two-byte commands are stripped", "a" + IAC + "\xF1" + IAC + "\xF9" "b", "ab", ""},
+    {"an endless subnegotiation ends at 512 bytes",
+     "a" + IAC + "\xFA" + std::string(512, '\x18') + "bc", "abc", ""},
+    {"two-byte commands are stripped",
+     "a" + IAC + "\xF1" + IAC +
+         "\xF9"
+         "b",
+     "ab", ""},
     {"CR LF is CR", "a\r\nb", "a\rb", ""},
     {"CR NUL is CR", std::string("a\r\0b", 4), "a\rb", ""},
     {"LF alone stays", "a\nb", "a\nb", ""},
@@ -58,8 +72,8 @@ TEST(Telnet, DecodeTable) {
 }
 
 TEST(Telnet, AnySplitAcrossReadsGivesTheSameResult) {
-  const std::string in = "ab\r\n" + Cmd(DO, ECHO) + IAC + "\xFA\x1F\x00\x50" + IAC + "\xF0" + "c" + IAC + IAC +
-                         Cmd(WILL, TTYPE) + "\r" + std::string(1, '\0') + "d";
+  const std::string in = "ab\r\n" + Cmd(DO, ECHO) + IAC + "\xFA\x1F\x00\x50" + IAC + "\xF0" + "c" +
+                         IAC + IAC + Cmd(WILL, TTYPE) + "\r" + std::string(1, '\0') + "d";
   TelnetCodec whole;
   whole.Greeting();
   std::string data, reply;

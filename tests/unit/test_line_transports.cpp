@@ -141,7 +141,8 @@ TEST_F(LineTransport, ThrWrittenPastAFullWireKeepsEveryByte) {
   char buffer[65536];
   RunUntil([&] {
     ssize_t n;
-    while ((n = recv(caller, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) got.append(buffer, static_cast<std::size_t>(n));
+    while ((n = recv(caller, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+      got.append(buffer, static_cast<std::size_t>(n));
     return got.size() >= text.size();
   });
   EXPECT_EQ(got.size(), text.size());
@@ -210,7 +211,10 @@ TEST_F(LineTransport, TelnetIsSpokenOnAnInheritedSocket) {
   int caller = CallerSocket();
   const std::string greeting("\xFF\xFB\x01\xFF\xFB\x03\xFF\xFB\x00\xFF\xFD\x03\xFF\xFD\x00", 15);
   EXPECT_EQ(CallerReads(caller, greeting.size()), greeting);
-  CallerWrites(caller, std::string("\xFF\xFD\x01" "a\r\n\xFF\xFF" "\xFF\xFB\x18", 11));
+  CallerWrites(caller, std::string("\xFF\xFD\x01"
+                                   "a\r\n\xFF\xFF"
+                                   "\xFF\xFB\x18",
+                                   11));
   EXPECT_TRUE(RunUntil([] { return RingCountNow() == 3; }));
   EXPECT_EQ(ReadAll(), "a\r\xFF");
   EXPECT_EQ(CallerReads(caller, 3), "\xFF\xFE\x18") << "terminal type refused";
@@ -396,15 +400,17 @@ TEST_F(LineTransport, ASettingThatCanNeverOpenIsNamed) {
       {"./pty", ""},
       {"stdio", ""},
   };
-  const std::string forms = ": not a line: stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT or a device "
-                            "path such as /dev/ttyS0";
+  const std::string forms =
+      ": not a line: stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT or a device "
+      "path such as /dev/ttyS0";
   for (const char* mistyped : {"stdin", "TCP:bbs:23", "Listen:127.0.0.1:2323", "ttyS0", "STDIO"})
     EXPECT_EQ(hw::LineSettingProblem(mistyped), mistyped + forms) << mistyped;
   for (const auto& c : cases) EXPECT_EQ(hw::LineSettingProblem(c.setting), c.problem) << c.setting;
 }
 
 TEST_F(LineTransport, AnUnopenableLineIsADeviceIoError) {
-  const char* badSettings[] = {"fd:987", "fd:x", "tcp:127.0.0.1:1", "tcp:nohostport", "/nonexistent/ttyS9"};
+  const char* badSettings[] = {"fd:987", "fd:x", "tcp:127.0.0.1:1", "tcp:nohostport",
+                               "/nonexistent/ttyS9"};
   for (const char* setting : badSettings) {
     SCOPED_TRACE(setting);
     hw::ResetLineHardware();

@@ -23,13 +23,12 @@ class LocalLogonTest : public door_test::DoorTest {
     DoorTest::SetUp();
     Session.LocalOnly = 1;
   }
-  void TearDown() override {
-    DoorTest::TearDown();
-  }
+  void TearDown() override { DoorTest::TearDown(); }
   static int PromptsOnScreen() {
     int prompts = 0;
     for (int row = 1; row <= 25; ++row)
-      if (hw::testing::ScreenRowText(row).find("Enter your name -=> ") != std::string::npos) ++prompts;
+      if (hw::testing::ScreenRowText(row).find("Enter your name -=> ") != std::string::npos)
+        ++prompts;
     return prompts;
   }
   ScratchDirectory scratch_;

@@ -141,7 +141,8 @@ TEST_F(SharedLog, ALockHeldPastTheWaitIsPassedOver) {
     const std::string record = wait == LockWait::NotAtAll ? "Crash\r\n" : "Hang-up\r\n";
     int err = 0;
     bool busy = false;
-    EXPECT_EQ(AppendRecordAt(AT_FDCWD, kLog, record.data(), record.size(), err, wait, busy), kErrNone);
+    EXPECT_EQ(AppendRecordAt(AT_FDCWD, kLog, record.data(), record.size(), err, wait, busy),
+              kErrNone);
     EXPECT_TRUE(busy);
   }
   EXPECT_EQ(ReadFile(kLog), "Held record\r\nHang-up\r\nCrash\r\n");

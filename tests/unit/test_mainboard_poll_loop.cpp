@@ -26,9 +26,7 @@ void Readable(void* context, short revents) {
   auto* c = static_cast<Counts*>(context);
   ++c->callbacks;
   char b;
-  if (revents & POLLIN) {
-    EXPECT_EQ(read(c->readFd, &b, 1), 1);
-  }
+  if (revents & POLLIN) { EXPECT_EQ(read(c->readFd, &b, 1), 1); }
 }
 void AfterEvents(void* context) { ++static_cast<Counts*>(context)->afterEvents; }
 void BeforeSleep(void* context) { ++static_cast<Counts*>(context)->beforeSleep; }

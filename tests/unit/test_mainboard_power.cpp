@@ -31,9 +31,7 @@ class ConsolePower : public ::testing::Test {
 int StatusOfPowerOff(int status) {
   try {
     StopMachine(status);
-  } catch (const Exited& e) {
-    return e.status;
-  }
+  } catch (const Exited& e) { return e.status; }
   return -1;
 }
 
@@ -42,7 +40,7 @@ TEST_F(ConsolePower, PowerOffExitsWithItsStatusAndMayBeCalledAgain) {
   LocalSetWindow(1, 23);
   LocalLocate(12, 40);
   EXPECT_EQ(StatusOfPowerOff(0), 0);
-  EXPECT_EQ(LocalCursorRow(), 12);     // the cursor is left on its row, at column 1
+  EXPECT_EQ(LocalCursorRow(), 12);  // the cursor is left on its row, at column 1
   EXPECT_EQ(LocalCursorColumn(), 1);
   EXPECT_EQ(StatusOfPowerOff(3), 3);
 }
@@ -85,8 +83,8 @@ TEST_F(ConsolePower, ClockRateIsBounded) {
   const struct {
     const char* rate;
     bool taken;
-  } cases[] = {{"", true},       {"x1", true},       {"x60", true},  {"x1000000", true},
-               {"x1e-6", false}, {"x0.5", false},    {"x0", false},  {"x-60", false},
+  } cases[] = {{"", true},          {"x1", true},    {"x60", true},  {"x1000000", true},
+               {"x1e-6", false},    {"x0.5", false}, {"x0", false},  {"x-60", false},
                {"x1000001", false}, {"xnan", false}, {"xinf", false}};
   for (const auto& c : cases) {
     hw::testing::ResetMachine();

@@ -15,13 +15,15 @@ struct ValueCase {
 
 TEST(NumberValue, ReadsTheNumberAtTheStartOfAText) {
   const ValueCase cases[] = {
-      {"12abc", 12},   {"", 0},          {"abc", 0},      {"  8", 8},      {"\t 15", 15},
-      {"-5", -5},      {"+7", 7},        {"- 5", 0},      {".5", 0.5},     {"5.", 5},
-      {".", 0},        {"-", 0},         {"1.2.3", 1.2},  {"1994", 1994},  {"8;15;1960", 8},
-      {" 56.521", 56.521}, {"2400 BPS", 2400}, {"COM1", 0}, {"1e5", 1},   {"007", 7},
-      {"12 34", 12},   {"19200", 19200}, {"-.25x", -0.25},
+      {"12abc", 12},      {"", 0},          {"abc", 0},       {"  8", 8},
+      {"\t 15", 15},      {"-5", -5},       {"+7", 7},        {"- 5", 0},
+      {".5", 0.5},        {"5.", 5},        {".", 0},         {"-", 0},
+      {"1.2.3", 1.2},     {"1994", 1994},   {"8;15;1960", 8}, {" 56.521", 56.521},
+      {"2400 BPS", 2400}, {"COM1", 0},      {"1e5", 1},       {"007", 7},
+      {"12 34", 12},      {"19200", 19200}, {"-.25x", -0.25},
   };
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(NumberValue(c.text), c.value) << '"' << c.text << '"';
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(NumberValue(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(NumberValue, StaysFiniteForDigitStringsOfAnyLength) {

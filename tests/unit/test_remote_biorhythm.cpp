@@ -60,8 +60,8 @@ TEST_F(RemoteGraph, AnsiCallerIsHeldTo365DaysAndSeesThePromptRubbedOut) {
             std::string::npos);
   // Each line break reaches the caller ahead of the next text, in bright white.
   const std::string lineBreak = "\n\r" + esc + "1;37;40m";
-  EXPECT_NE(sent.find(lineBreak + esc + "1;32;40mAnd ending on -=> " + esc + "1;33;40mJuly" +
-                      esc + "1;33;40m 31 1995" + lineBreak + lineBreak),
+  EXPECT_NE(sent.find(lineBreak + esc + "1;32;40mAnd ending on -=> " + esc + "1;33;40mJuly" + esc +
+                      "1;33;40m 31 1995" + lineBreak + lineBreak),
             std::string::npos);
   EXPECT_NE(sent.find(esc + "1;31;40m<pause>...<N>onstop...<Q>uit..." + Repeat("\b \b", 31)),
             std::string::npos);

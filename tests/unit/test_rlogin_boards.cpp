@@ -27,7 +27,8 @@ const ChoiceCase kListed[] = {
     {"password first", "s3cret", "Alice", true, "DPTAG", "Alice", "30"},
     {"RFC 1282 order", "Alice", "hunter2", true, "SYNC", "Alice", ""},
     {"tagged name, the tag in any case", "s3cret", "[dptag]Carol", true, "DPTAG", "Carol", "30"},
-    {"a tag naming another board than the password's", "hunter2", "[DPTAG]Carol", false, "", "", ""},
+    {"a tag naming another board than the password's", "hunter2", "[DPTAG]Carol", false, "", "",
+     ""},
     {"a tagged field is never the password", "Alice", "[SYNC]hunter2", false, "", "", ""},
     {"wrong password", "wrong", "Alice", false, "", "", ""},
     {"the password cut short", "s3cre", "Alice", false, "", "", ""},
@@ -104,7 +105,8 @@ TEST(RloginBoards, FileIsReadAndItsMistakesNamedWithoutTheirWords) {
   EXPECT_EQ(file.boards[0].minutes, "30");
   EXPECT_EQ(file.boards[1].minutes, "");
   ASSERT_EQ(file.problems.size(), 4U);
-  EXPECT_EQ(file.problems[0], "TRIWAVES.boards line 5: BOARD's minutes are a number from 1 to 9999, ignored");
+  EXPECT_EQ(file.problems[0],
+            "TRIWAVES.boards line 5: BOARD's minutes are a number from 1 to 9999, ignored");
   EXPECT_EQ(file.problems[2], "TRIWAVES.boards line 7: unknown key, ignored");
   for (const std::string& problem : file.problems) {
     EXPECT_EQ(problem.find("pass-word-one"), std::string::npos);

@@ -19,7 +19,8 @@ class SerialOpen : public LineTest {
     return trace;
   }
   static bool Touches(const Trace& trace, std::uint16_t port) {
-    return std::any_of(trace.begin(), trace.end(), [port](const hw::BusAccess& a) { return a.port == port; });
+    return std::any_of(trace.begin(), trace.end(),
+                       [port](const hw::BusAccess& a) { return a.port == port; });
   }
   Trace trace_;
 };
@@ -30,15 +31,16 @@ TEST_F(SerialOpen, Port2At19200WithBothFlowControlsFollowsTheRegisterOrder) {
   OpenPort(2, 0, 8, 0, 19200, 3);
   hw::TraceBus(nullptr);
   const Trace expected = {
-      In(0x2FB, 0),    Out(0x2FB, 0x83),  // save LCR, divisor latch visible
-      In(0x2F8, 0),    In(0x2F9, 0),      // save the divisor
-      Out(0x2F8, 6),   Out(0x2F9, 0),     // 115200 / 19200
-      Out(0x2FB, 0x03),                   // 8 data bits, no parity, one stop bit
-      In(0x2FC, 0),    Out(0x2FC, 0x0B),  // DTR, RTS, OUT2
-      In(0x21, 0),     Out(0x21, 0xF8 & ~0x08),
-      In(0x2F9, 0),    Out(0x2F9, 0x01),  // received-data interrupt only
-      Out(0x20, 0x20),
-      In(0x2F8, 0),    In(0x2FA, 0),      In(0x2FD, 0), In(0x2FE, 0),
+      In(0x2FB, 0),     Out(0x2FB, 0x83),  // save LCR, divisor latch visible
+      In(0x2F8, 0),     In(0x2F9, 0),  // save the divisor
+      Out(0x2F8, 6),    Out(0x2F9, 0),  // 115200 / 19200
+      Out(0x2FB, 0x03),  // 8 data bits, no parity, one stop bit
+      In(0x2FC, 0),     Out(0x2FC, 0x0B),  // DTR, RTS, OUT2
+      In(0x21, 0),      Out(0x21, 0xF8 & ~0x08),
+      In(0x2F9, 0),     Out(0x2F9, 0x01),  // received-data interrupt only
+      Out(0x20, 0x20),  In(0x2F8, 0),
+      In(0x2FA, 0),     In(0x2FD, 0),
+      In(0x2FE, 0),
   };
   EXPECT_EQ(WithoutReadValues(trace_), expected);
   EXPECT_EQ(hw::GetVector(11), &ReceiveInterrupt);
@@ -65,9 +67,9 @@ TEST_F(SerialOpen, ClosePutsVectorMaskIerMcrAndLineSettingsBack) {
   ClosePort();
   hw::TraceBus(nullptr);
   const Trace expected = {
-      In(0x21, 0xE8), Out(0x21, 0xF8),  // left masked
-      Out(0x3F9, 0x0A), Out(0x3FC, 0x01),
-      Out(0x3FB, 0x80), Out(0x3F8, 0x80), Out(0x3F9, 0x01), Out(0x3FB, 0x1A),
+      In(0x21, 0xE8),   Out(0x21, 0xF8),  // left masked
+      Out(0x3F9, 0x0A), Out(0x3FC, 0x01), Out(0x3FB, 0x80),
+      Out(0x3F8, 0x80), Out(0x3F9, 0x01), Out(0x3FB, 0x1A),
   };
   EXPECT_EQ(trace_, expected);
   EXPECT_EQ(hw::GetVector(12), static_cast<hw::InterruptHandler>(previous));
@@ -80,7 +82,9 @@ TEST_F(SerialOpen, RateZeroLeavesTheLineSettingsAlone) {
   ClosePort();
   hw::TraceBus(nullptr);
   EXPECT_FALSE(Touches(trace_, 0x3FB));
-  EXPECT_EQ(std::count_if(trace_.begin(), trace_.end(), [](const hw::BusAccess& a) { return a.port == 0x3F8; }), 1)
+  EXPECT_EQ(std::count_if(trace_.begin(), trace_.end(),
+                          [](const hw::BusAccess& a) { return a.port == 0x3F8; }),
+            1)
       << "only the stale-byte read of RBR";
 }
 
@@ -92,8 +96,8 @@ struct PortCase {
 
 TEST_F(SerialOpen, PortNumberOrBaseAddressPicksBaseIrqVectorAndMaskBit) {
   const PortCase cases[] = {
-      {1, 0, 0x3F8, 12, 0x10}, {2, 0, 0x2F8, 11, 0x08}, {3, 0, 0x3E8, 12, 0x10}, {4, 0, 0x2E8, 11, 0x08},
-      {3, 5, 0x3E8, 13, 0x20},  // a given IRQ wins over the default
+      {1, 0, 0x3F8, 12, 0x10},     {2, 0, 0x2F8, 11, 0x08},     {3, 0, 0x3E8, 12, 0x10},
+      {4, 0, 0x2E8, 11, 0x08},     {3, 5, 0x3E8, 13, 0x20},  // a given IRQ wins over the default
       {0x3E8, 5, 0x3E8, 13, 0x20}, {0x2F8, 3, 0x2F8, 11, 0x08},
   };
   for (const PortCase& c : cases) {
@@ -132,7 +136,7 @@ TEST_F(SerialOpen, BaudDivisorIsTheWholeQuotientOf115200) {
   const struct {
     std::uint32_t rate;
     std::uint16_t divisor;
-  } cases[] = {{300, 384}, {2400, 48}, {9600, 12}, {19200, 6}, {38400, 3},
+  } cases[] = {{300, 384}, {2400, 48},  {9600, 12},  {19200, 6},  {38400, 3},
                {57600, 2}, {115200, 1}, {110, 1047}, {230400, 0}, {0, 0}};
   for (const auto& c : cases) EXPECT_EQ(BaudDivisor(c.rate), c.divisor) << c.rate;
 }

@@ -201,13 +201,22 @@ TEST_F(SerialReceive, OnlyAStatusThatShowsABlockSleeps) {
 
 TEST_F(SerialReceive, FlowControlBytesAreConsumedOnlyWithXonXoff) {
   Open(1);
-  hw::testing::CallerSends(1, "a\x13" "b\x11" "c");
+  hw::testing::CallerSends(1,
+                           "a\x13"
+                           "b\x11"
+                           "c");
   EXPECT_EQ(ReadAll(), "abc");
   ClosePort();
   ResetSerialPort();
   Open(2);
-  hw::testing::CallerSends(1, "a\x13" "b\x11" "c");
-  EXPECT_EQ(ReadAll(), "a\x13" "b\x11" "c");
+  hw::testing::CallerSends(1,
+                           "a\x13"
+                           "b\x11"
+                           "c");
+  EXPECT_EQ(ReadAll(),
+            "a\x13"
+            "b\x11"
+            "c");
   EXPECT_EQ(TransmitPausedNow(), 0);
 }
 

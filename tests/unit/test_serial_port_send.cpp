@@ -229,17 +229,14 @@ void PlayHeldSend(void*) {
   const bool ctsOn = h->hold != Hold::Cts;
   if (!h->fired && now >= h->eventAt) {
     h->fired = true;
-    if (h->wayOut == WayOut::CarrierLost)
-      hw::testing::SetModemLines(1, ctsOn, true, false);
-    else
-      std::raise(SIGTERM);
+    if (h->wayOut == WayOut::CarrierLost) hw::testing::SetModemLines(1, ctsOn, true, false);
+    else std::raise(SIGTERM);
   }
   if (h->fired && !h->lifted && now >= h->liftAt) {
     h->lifted = true;
     if (h->hold == Hold::Cts)
       hw::testing::SetModemLines(1, true, true, h->wayOut != WayOut::CarrierLost);
-    else
-      hw::testing::CallerSends(1, "\x11");
+    else hw::testing::CallerSends(1, "\x11");
   }
 }
 
@@ -254,8 +251,9 @@ TEST_F(SerialSend, HeldByteIsGivenUpWithinOneWaitTurnOfAWayOut) {
                {Hold::Xoff, WayOut::Termination, 1.0}};
   hw::AddBeforeSleepHook(PlayHeldSend, nullptr);
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.hold == Hold::Cts ? "CTS" : "XON") << " wait, "
-                                    << (c.wayOut == WayOut::CarrierLost ? "carrier lost" : "termination"));
+    SCOPED_TRACE(testing::Message()
+                 << (c.hold == Hold::Cts ? "CTS" : "XON") << " wait, "
+                 << (c.wayOut == WayOut::CarrierLost ? "carrier lost" : "termination"));
     TearDown();
     SetUp();
     hw::testing::UseManualClock({2026, 12, 23, 10, 0, 0});

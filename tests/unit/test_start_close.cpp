@@ -24,10 +24,10 @@ TEST_F(Closing, CloseDoorPrintsTheClosingLinesInTheirColours) {
   Setting(BbsName) = "NIGHT OWL";
   EXPECT_EQ(ExitStatusOf([] { CloseDoor(Session.Title); }), 0);
   const std::string nl = "\n\r" + Sgr("1;37;40");
-  const std::string expected = nl + Sgr("1;36;40") + "Closing the " + Sgr("1;32;40") + "Cyclescope" +
-                               Sgr("1;36;40") + " door . . ." + nl + Sgr("1;35;40") + "Returning to " +
-                               Sgr("1;31;40") + "NIGHT OWL." + nl + Sgr("1;32;40") +
-                               "Please wait for the BBS to reload . . ." + nl;
+  const std::string expected = nl + Sgr("1;36;40") + "Closing the " + Sgr("1;32;40") +
+                               "Cyclescope" + Sgr("1;36;40") + " door . . ." + nl + Sgr("1;35;40") +
+                               "Returning to " + Sgr("1;31;40") + "NIGHT OWL." + nl +
+                               Sgr("1;32;40") + "Please wait for the BBS to reload . . ." + nl;
   EXPECT_EQ(Sent().substr(0, expected.size()), expected);
   EXPECT_EQ(Session.Title, "Cyclescope");
 }
@@ -121,7 +121,12 @@ TEST_F(StartUp, SetEndTimeLeavesAMinuteInHand) {
 
 TEST_F(StartUp, ARemoteCallerGetsTheLockedRateTheirNameAndTheirTime) {
   hw::testing::AttachMemoryWire(1);
-  WriteDropFile({{2, "jOHN   smith"}, {5, "2400"}, {6, "7"}, {7, "45"}, {10, "TRUE"}, {11, "20"},
+  WriteDropFile({{2, "jOHN   smith"},
+                 {5, "2400"},
+                 {6, "7"},
+                 {7, "45"},
+                 {10, "TRUE"},
+                 {11, "20"},
                  {20, "19200"}});
   Setting(DropPath) = "SFDOORS.DAT";
   Setting(DoorTime) = "60";

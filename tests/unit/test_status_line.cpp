@@ -64,12 +64,14 @@ class StatusLine : public ::testing::Test {
 TEST_F(StatusLine, LocalLogon) {
   // 45 minutes less SetEndTime's one: 44 whole minutes.
   Draw({"Sysop", "0", "TRUE", "N/A", "DOS", 44 * 60});
-  EXPECT_EQ(hw::testing::ScreenRowText(24),
-            Cells("#Sysop######################Cyclescope Ver. 1.0e###########Time left -=>### 44##"));
+  EXPECT_EQ(
+      hw::testing::ScreenRowText(24),
+      Cells("#Sysop######################Cyclescope Ver. 1.0e###########Time left -=>### 44##"));
   EXPECT_EQ(Attributes(24),
             "rWWWWWrrrrrrrrrrrrrrrrrrrrrrWWWWWWWWWWWWWWWWWWWWrrrrrrrrrrrWWWWWWWWWWWWWrrrWWWrr");
-  EXPECT_EQ(hw::testing::ScreenRowText(25),
-            Cells("#<Local> <ANSI>  Sec<N/A>   <F7>=Chat NOT AVAIL.###########<F10>=DOS############"));
+  EXPECT_EQ(
+      hw::testing::ScreenRowText(25),
+      Cells("#<Local> <ANSI>  Sec<N/A>   <F7>=Chat NOT AVAIL.###########<F10>=DOS############"));
   EXPECT_EQ(Attributes(25),
             "bcyyyyycccyyyycccccccyyycccccccccyyyyyyyyyyyyyyybbbbbbbbbbbccccccyyybbbbbbbbbbbb");
 }
@@ -77,12 +79,14 @@ TEST_F(StatusLine, LocalLogon) {
 TEST_F(StatusLine, CallerAt2400WithAnsi) {
   // Half a second after EndTime was set 44 minutes ahead: 43 whole minutes are left.
   Draw({"Ann Caller", "2400", "TRUE", "100", "DOOR.SYS BBS", 44 * 60 - 0.5});
-  EXPECT_EQ(hw::testing::ScreenRowText(24),
-            Cells("#Ann Caller#################Cyclescope Ver. 1.0e###########Time left -=>### 43##"));
+  EXPECT_EQ(
+      hw::testing::ScreenRowText(24),
+      Cells("#Ann Caller#################Cyclescope Ver. 1.0e###########Time left -=>### 43##"));
   EXPECT_EQ(Attributes(24),
             "rWWWWWWWWWWrrrrrrrrrrrrrrrrrWWWWWWWWWWWWWWWWWWWWrrrrrrrrrrrWWWWWWWWWWWWWrrrWWWrr");
-  EXPECT_EQ(hw::testing::ScreenRowText(25),
-            Cells("#<2400> <ANSI>  Sec<100>   <F7>=Chat (ESC end)#############<F10>=DOOR.SYS BBS###"));
+  EXPECT_EQ(
+      hw::testing::ScreenRowText(25),
+      Cells("#<2400> <ANSI>  Sec<100>   <F7>=Chat (ESC end)#############<F10>=DOOR.SYS BBS###"));
   EXPECT_EQ(Attributes(25),
             "bcyyyycccyyyycccccccyyycccccccccyyyyyyyyyyyyyybbbbbbbbbbbbbccccccyyyyyyyyyyyybbb");
 }
@@ -91,12 +95,14 @@ TEST_F(StatusLine, CallerAt2400WithAnsi) {
 TEST_F(StatusLine, EmptyNameMonoCaller) {
   Draw({"", "9600", "FALSE", "", "WILDCAT", -30});
   EXPECT_EQ(Caller(UserName), "No Name");
-  EXPECT_EQ(hw::testing::ScreenRowText(24),
-            Cells("#No Name####################Cyclescope Ver. 1.0e###########Time left -=>###-1###"));
+  EXPECT_EQ(
+      hw::testing::ScreenRowText(24),
+      Cells("#No Name####################Cyclescope Ver. 1.0e###########Time left -=>###-1###"));
   EXPECT_EQ(Attributes(24),
             "rWWWWWWWrrrrrrrrrrrrrrrrrrrrWWWWWWWWWWWWWWWWWWWWrrrrrrrrrrrWWWWWWWWWWWWWrrrWWrrr");
-  EXPECT_EQ(hw::testing::ScreenRowText(25),
-            Cells("#<9600> <MONO>  Sec<>   <F7>=Chat (ESC end)################<F10>=WILDCAT########"));
+  EXPECT_EQ(
+      hw::testing::ScreenRowText(25),
+      Cells("#<9600> <MONO>  Sec<>   <F7>=Chat (ESC end)################<F10>=WILDCAT########"));
   EXPECT_EQ(Attributes(25),
             "bcyyyycccyyyyccccccccccccccccyyyyyyyyyyyyyybbbbbbbbbbbbbbbbccccccyyyyyyybbbbbbbb");
 }
@@ -112,8 +118,9 @@ TEST_F(StatusLine, LongNameIsCutToItsField) {
             Cells("#" + name.substr(0, 27) + "Cyclescope Ver. 1.0e" + name.substr(47, 11) +
                   "Time left -=>### 44##"));
   EXPECT_EQ(Attributes(24), "r" + std::string(71, 'W') + "rrrWWWrr");
-  EXPECT_EQ(hw::testing::ScreenRowText(25),
-            Cells("#<2400> <ANSI>  Sec<100>   <F7>=Chat (ESC end)#############<F10>=DOOR.SYS BBS###"));
+  EXPECT_EQ(
+      hw::testing::ScreenRowText(25),
+      Cells("#<2400> <ANSI>  Sec<100>   <F7>=Chat (ESC end)#############<F10>=DOOR.SYS BBS###"));
   EXPECT_EQ(Attributes(25),
             "bcyyyycccyyyycccccccyyycccccccccyyyyyyyyyyyyyybbbbbbbbbbbbbccccccyyyyyyyyyyyybbb");
 }

@@ -17,40 +17,101 @@ std::string Row(const std::string& text) { return text + std::string(80 - text.s
 
 struct LineCase {
   const char* name;
-  std::vector<std::string> sysopKeys;    // PC key strings from the local keyboard, typed first
+  std::vector<std::string> sysopKeys;  // PC key strings from the local keyboard, typed first
   std::vector<std::string> callerBursts;  // bytes from the caller, one burst per wait of the door
-  std::vector<std::string> answers;       // Answer after each prompt "Q?"
-  std::string sent;                       // everything the (plain) caller receives
-  std::string firstRow;                   // row 1 of the local screen afterwards
+  std::vector<std::string> answers;  // Answer after each prompt "Q?"
+  std::string sent;  // everything the (plain) caller receives
+  std::string firstRow;  // row 1 of the local screen afterwards
 };
 
 const std::vector<LineCase>& LineCases() {
   static const std::vector<LineCase> cases = {
       {"typed word", {"a", "b", "c", "\r"}, {}, {"abc"}, "Q? abc" + kEnterEnd, "Q? abc"},
       {"enter on an empty line", {"\r"}, {}, {""}, "Q? " + kEnterEnd, "Q?"},
-      {"backspace erases", {"a", "b", "\b", "c", "\r"}, {}, {"ac"}, "Q? ab\b \bc" + kEnterEnd, "Q? ac"},
-      {"backspace and bell on an empty answer do nothing", {"\b", "\a", "x", "\r"}, {}, {"x"},
-       "Q? x" + kEnterEnd, "Q? x"},
-      {"bell erases like backspace", {"a", "b", "\a", "\r"}, {}, {"a"}, "Q? ab\b \b" + kEnterEnd, "Q? a"},
-      {"delete erases like backspace, and on an empty answer does nothing", {"\x7f", "a", "b", "\x7f", "\r"},
-       {}, {"a"}, "Q? ab\b \b" + kEnterEnd, "Q? a"},
-      {"a caller's delete inside a burst", {}, {"36\x7f\r"}, {"3"}, "Q? 36\b \b" + kEnterEnd, "Q? 3"},
-      {"a second space is not kept", {"a", " ", " ", "b", "\r"}, {}, {"a b"},
-       "Q? a \b \b b" + kEnterEnd, "Q? a b"},
-      {"spaces at both ends are trimmed", {" ", "x", " ", "\r"}, {}, {"x"}, "Q?  x " + kEnterEnd, "Q?  x"},
-      {"function keys and control bytes are ignored", {kF1, "\x1b", "\x01", "\n", "k", "\r"}, {}, {"k"},
-       "Q? k" + kEnterEnd, "Q? k"},
-      {"type-ahead a;b;", {"a", ";", "b", ";", "\r"}, {}, {"a", "b", ""},
-       "Q? a;b;" + kEnterEnd + "Q? b" + kEnterEnd + "Q? " + kEnterEnd, "Q? a;b;"},
-      {"a lone semicolon answers two prompts with nothing", {";", "\r"}, {}, {"", ""},
-       "Q? ;" + kEnterEnd + "Q? " + kEnterEnd, "Q? ;"},
-      {"a date in one answer", {"1", "2", ";", "2", "5", ";", "1", "9", "6", "0", "\r"}, {},
+      {"backspace erases",
+       {"a", "b", "\b", "c", "\r"},
+       {},
+       {"ac"},
+       "Q? ab\b \bc" + kEnterEnd,
+       "Q? ac"},
+      {"backspace and bell on an empty answer do nothing",
+       {"\b", "\a", "x", "\r"},
+       {},
+       {"x"},
+       "Q? x" + kEnterEnd,
+       "Q? x"},
+      {"bell erases like backspace",
+       {"a", "b", "\a", "\r"},
+       {},
+       {"a"},
+       "Q? ab\b \b" + kEnterEnd,
+       "Q? a"},
+      {"delete erases like backspace, and on an empty answer does nothing",
+       {"\x7f", "a", "b", "\x7f", "\r"},
+       {},
+       {"a"},
+       "Q? ab\b \b" + kEnterEnd,
+       "Q? a"},
+      {"a caller's delete inside a burst",
+       {},
+       {"36\x7f\r"},
+       {"3"},
+       "Q? 36\b \b" + kEnterEnd,
+       "Q? 3"},
+      {"a second space is not kept",
+       {"a", " ", " ", "b", "\r"},
+       {},
+       {"a b"},
+       "Q? a \b \b b" + kEnterEnd,
+       "Q? a b"},
+      {"spaces at both ends are trimmed",
+       {" ", "x", " ", "\r"},
+       {},
+       {"x"},
+       "Q?  x " + kEnterEnd,
+       "Q?  x"},
+      {"function keys and control bytes are ignored",
+       {kF1, "\x1b", "\x01", "\n", "k", "\r"},
+       {},
+       {"k"},
+       "Q? k" + kEnterEnd,
+       "Q? k"},
+      {"type-ahead a;b;",
+       {"a", ";", "b", ";", "\r"},
+       {},
+       {"a", "b", ""},
+       "Q? a;b;" + kEnterEnd + "Q? b" + kEnterEnd + "Q? " + kEnterEnd,
+       "Q? a;b;"},
+      {"a lone semicolon answers two prompts with nothing",
+       {";", "\r"},
+       {},
+       {"", ""},
+       "Q? ;" + kEnterEnd + "Q? " + kEnterEnd,
+       "Q? ;"},
+      {"a date in one answer",
+       {"1", "2", ";", "2", "5", ";", "1", "9", "6", "0", "\r"},
+       {},
        {"12", "25", "1960"},
-       "Q? 12;25;1960" + kEnterEnd + "Q? 25" + kEnterEnd + "Q? 1960" + kEnterEnd, "Q? 12;25;1960"},
-      {"a caller's pasted date and Enter in one burst", {}, {"8;15;1960\r"}, {"8", "15", "1960"},
-       "Q? 8;15;1960" + kEnterEnd + "Q? 15" + kEnterEnd + "Q? 1960" + kEnterEnd, "Q? 8;15;1960"},
-      {"a telnet CR LF still ends the line", {}, {"abc\r\n"}, {"abc"}, "Q? abc" + kEnterEnd, "Q? abc"},
-      {"caller backspace inside a burst", {}, {"ab\bc\r"}, {"ac"}, "Q? ab\b \bc" + kEnterEnd, "Q? ac"},
+       "Q? 12;25;1960" + kEnterEnd + "Q? 25" + kEnterEnd + "Q? 1960" + kEnterEnd,
+       "Q? 12;25;1960"},
+      {"a caller's pasted date and Enter in one burst",
+       {},
+       {"8;15;1960\r"},
+       {"8", "15", "1960"},
+       "Q? 8;15;1960" + kEnterEnd + "Q? 15" + kEnterEnd + "Q? 1960" + kEnterEnd,
+       "Q? 8;15;1960"},
+      {"a telnet CR LF still ends the line",
+       {},
+       {"abc\r\n"},
+       {"abc"},
+       "Q? abc" + kEnterEnd,
+       "Q? abc"},
+      {"caller backspace inside a burst",
+       {},
+       {"ab\bc\r"},
+       {"ac"},
+       "Q? ab\b \bc" + kEnterEnd,
+       "Q? ac"},
   };
   return cases;
 }
@@ -115,7 +176,8 @@ TEST_F(LineInputTest, EveryByteFromTheLineIsTakenOrIgnoredByItsOwnRule) {
   // Controls and bytes above 127 are ignored, BS and BEL find nothing to erase yet, the leading
   // space is trimmed, DEL erases the "~" before it, and the ";" sends the rest to the next prompts.
   EXPECT_EQ(Session.Answer, "!\"#$%&'()*+,-./0123456789:");
-  EXPECT_EQ(Session.TypeAhead, "<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}\r");
+  EXPECT_EQ(Session.TypeAhead,
+            "<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}\r");
 }
 
 TEST_F(LineInputTest, BytesWaitingBeforeThePromptAreDiscarded) {
@@ -150,7 +212,7 @@ TEST_F(LineInputTest, WaitKeyTakesOneKeyUnflushedAndUpperCased) {
   WaitKey();
   EXPECT_EQ(Session.Answer, "Q");
   EXPECT_EQ(Session.TypeAhead, "x\r");  // type-ahead is only for LineInput
-  EXPECT_EQ(Sent(), "");                // nothing is echoed
+  EXPECT_EQ(Sent(), "");  // nothing is echoed
 }
 
 TEST_F(LineInputTest, WaitKeyEndsOnAFunctionKey) {
@@ -210,8 +272,9 @@ TEST_F(LineInputTest, ALocalPromptNobodyCanAnswerClosesTheDoorAndSaysWhy) {
   LineInput();
   EXPECT_EQ(Session.Answer, "x");
   EXPECT_THROW(LineInput(), door_test::DoorExited);
-  EXPECT_EQ(ReadFile("TRIWAVES.ERR"),
-            "Cyclescope closed: no local keyboard to answer a prompt on 12-23-2026 at 10:00:00\r\n");
+  EXPECT_EQ(
+      ReadFile("TRIWAVES.ERR"),
+      "Cyclescope closed: no local keyboard to answer a prompt on 12-23-2026 at 10:00:00\r\n");
 }
 
 TEST_F(LineInputTest, WaitKeyWithNobodyToAnswerClosesTheDoor) {
@@ -223,9 +286,8 @@ TEST_F(LineInputTest, WaitKeyWithNobodyToAnswerClosesTheDoor) {
 
 TEST(ProperCase, CapitalisesEachWordAndCollapsesSpaces) {
   const std::pair<const char*, const char*> cases[] = {
-      {"  jOHN   smith  ", "John Smith"}, {"", ""},       {"   ", ""},
-      {"a", "A"},                          {"MARY-ANN o'neil", "Mary-ann O'neil"},
-      {"sysop", "Sysop"},
+      {"  jOHN   smith  ", "John Smith"},     {"", ""},           {"   ", ""}, {"a", "A"},
+      {"MARY-ANN o'neil", "Mary-ann O'neil"}, {"sysop", "Sysop"},
   };
   for (const auto& [name, expected] : cases) {
     std::string text = name;

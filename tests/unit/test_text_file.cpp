@@ -40,7 +40,9 @@ TEST_F(TextFile, ReadsEveryKindOfLineEnd) {
       {"empty lines kept", "a\n\nb\r\rc\r\n\r\nd", {"a", "", "b", "", "c", "", "d"}},
       {"LF CR is two ends", "a\n\rb", {"a", "", "b"}},
       {"mixed", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
-      {"binary bytes kept", std::string("x\0y\xff\x1b[2J", 8) + "\n", {std::string("x\0y\xff\x1b[2J", 8)}},
+      {"binary bytes kept",
+       std::string("x\0y\xff\x1b[2J", 8) + "\n",
+       {std::string("x\0y\xff\x1b[2J", 8)}},
   };
   for (const LineEndCase& c : cases) {
     WriteFile("T.TXT", c.bytes);
@@ -88,10 +90,23 @@ TEST_F(TextFile, AFailureNamesTheFileAndTheReason) {
     std::function<int()> op;
     std::string words;
   } cases[] = {
-      {[] { Lines l; return ReadTextLines("node1/Dor.Sys", l); }, "node1/Dor.Sys: No such file or directory"},
-      {[] { Lines l; return ReadTextLines("ADir", l); }, "ADir: is a directory"},
-      {[] { Lines l; return ReadTextLines("/dev/null", l); }, "/dev/null: is not a regular file"},
-      {[] { return AppendTextLine("ADir/x/LOG.ERR", "r"); }, "ADir/x/LOG.ERR: No such file or directory"},
+      {[] {
+         Lines l;
+         return ReadTextLines("node1/Dor.Sys", l);
+       },
+       "node1/Dor.Sys: No such file or directory"},
+      {[] {
+         Lines l;
+         return ReadTextLines("ADir", l);
+       },
+       "ADir: is a directory"},
+      {[] {
+         Lines l;
+         return ReadTextLines("/dev/null", l);
+       },
+       "/dev/null: is not a regular file"},
+      {[] { return AppendTextLine("ADir/x/LOG.ERR", "r"); },
+       "ADir/x/LOG.ERR: No such file or directory"},
       {[] { return CheckReadable("Read.Me"); }, ""},
       {[] { return CheckReadable("Gone.Ins"); }, "Gone.Ins: No such file or directory"},
   };
@@ -173,18 +188,23 @@ TEST_F(TextFile, LongLinesComeInPieces) {
   for (const LineEndCase& c : cases) {
     WriteFile("T.TXT", c.bytes);
     Lines pieces;
-    EXPECT_EQ(ForEachTextPiece("T.TXT", 4, [&](const std::string& p) {
-      pieces.push_back(p);
-      return true;
-    }), 0) << c.name;
+    EXPECT_EQ(ForEachTextPiece("T.TXT", 4,
+                               [&](const std::string& p) {
+                                 pieces.push_back(p);
+                                 return true;
+                               }),
+              0)
+        << c.name;
     EXPECT_EQ(pieces, c.lines) << c.name;
   }
   WriteFile("T.TXT", "abcdefghij\r\n");
   Lines first;
-  EXPECT_EQ(ForEachTextPiece("T.TXT", 4, [&](const std::string& p) {
-    first.push_back(p);
-    return false;
-  }), 0);
+  EXPECT_EQ(ForEachTextPiece("T.TXT", 4,
+                             [&](const std::string& p) {
+                               first.push_back(p);
+                               return false;
+                             }),
+            0);
   EXPECT_EQ(first, Lines{"abcd"}) << "the receiver stops the reading";
 }
 
@@ -216,7 +236,7 @@ TEST_F(TextFile, DoorFilesAreFoundWhateverTheirCase) {
   EXPECT_EQ(lines, Lines{"A=1"});
   EXPECT_EQ(ReadFile("sub/Triwaves.Err"), "old\r\nnew\r\n");
   EXPECT_EQ(FilesIn("."), (Lines{"sub", "triwaves.cfg"}));  // no TRIWAVES.CFG was made
-  EXPECT_EQ(FilesIn("sub"), Lines{"Triwaves.Err"});            // nor a TRIWAVES.ERR
+  EXPECT_EQ(FilesIn("sub"), Lines{"Triwaves.Err"});  // nor a TRIWAVES.ERR
 }
 
 TEST_F(TextFile, ExactNameWinsOverOtherSpellings) {
@@ -239,9 +259,20 @@ TEST_F(TextFile, FilesTheDoorMayOnlyReadAreRead) {
     const char* reader;
     std::function<int()> read;
   } readers[] = {
-      {"lines", [] { Lines lines; return ReadTextLines("DOOR.SYS", lines); }},
-      {"lines in another case", [] { Lines lines; return ReadTextLines("door.sys", lines); }},
-      {"pieces", [] { return ForEachTextPiece("TRIWAVES.INS", 80, [](const std::string&) { return true; }); }},
+      {"lines",
+       [] {
+         Lines lines;
+         return ReadTextLines("DOOR.SYS", lines);
+       }},
+      {"lines in another case",
+       [] {
+         Lines lines;
+         return ReadTextLines("door.sys", lines);
+       }},
+      {"pieces",
+       [] {
+         return ForEachTextPiece("TRIWAVES.INS", 80, [](const std::string&) { return true; });
+       }},
       {"readable", [] { return CheckReadable("triwaves.ins"); }},
   };
   for (const auto& r : readers) {
@@ -258,11 +289,13 @@ TEST_F(TextFile, FilesTheDoorMayOnlyReadAreRead) {
 }
 
 TEST(ErrorCodes, ErrnoMapsToTheClassicCodes) {
-  const std::pair<int, int> table[] = {
-      {ENOENT, 53}, {EIO, 57},    {ENOSPC, 61}, {EDQUOT, 61}, {EACCES, 70}, {EPERM, 70},
-      {EROFS, 70},  {EISDIR, 75}, {ENAMETOOLONG, 75}, {ENOTDIR, 76},
-      {0, 75},  // asked only after a failure: never reads as success
-  };
+  const std::pair<int, int>
+      table[] =
+          {
+              {ENOENT, 53},       {EIO, 57},     {ENOSPC, 61}, {EDQUOT, 61},
+              {EACCES, 70},       {EPERM, 70},   {EROFS, 70},  {EISDIR, 75},
+              {ENAMETOOLONG, 75}, {ENOTDIR, 76}, {0, 75},  // asked only after a failure: never reads as success
+          };
   for (const auto& [err, code] : table) EXPECT_EQ(ErrorCodeFromErrno(err), code) << err;
 }
 

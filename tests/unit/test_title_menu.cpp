@@ -47,11 +47,11 @@ TEST_F(TitleMenu, GoldenTitleScreen) {
   EXPECT_EQ(Attr(1, 41), kYellowAttr);
   EXPECT_EQ(Attr(1, 52), kRedAttr);
   EXPECT_EQ(Attr(1, 63), kBlueAttr);
-  EXPECT_EQ(Attr(8, 24), kWhiteAttr);   // Wednesday
-  EXPECT_EQ(Attr(8, 37), kRedAttr);     // December
-  EXPECT_EQ(Attr(8, 50), kCyanAttr);    // 23
-  EXPECT_EQ(Attr(8, 53), kCyanAttr);    // rd
-  EXPECT_EQ(Attr(8, 59), kBlueAttr);    // 2026
+  EXPECT_EQ(Attr(8, 24), kWhiteAttr);  // Wednesday
+  EXPECT_EQ(Attr(8, 37), kRedAttr);  // December
+  EXPECT_EQ(Attr(8, 50), kCyanAttr);  // 23
+  EXPECT_EQ(Attr(8, 53), kCyanAttr);  // rd
+  EXPECT_EQ(Attr(8, 59), kBlueAttr);  // 2026
   EXPECT_EQ(Attr(11, 1), kWhiteOnBlueAttr);
   EXPECT_EQ(Attr(11, 78), kWhiteOnBlueAttr);
   EXPECT_EQ(Attr(13, 30), kRedAttr);
@@ -103,15 +103,17 @@ TEST_F(TitleMenu, CentreIndentCentresOnSeventyNineColumns) {
     SetUp();
     CentreIndent(std::string(c.length, 'x'));
     EXPECT_EQ(LocalCursorColumn(), c.column) << c.length;
-    if (c.column > 1) {
-      EXPECT_EQ(Attr(1, 1), kWhiteAttr);
-    }
+    if (c.column > 1) { EXPECT_EQ(Attr(1, 1), kWhiteAttr); }
   }
 }
 
 std::vector<std::string> MenuRows() {
   return {
-      "", "", "", "", "",
+      "",
+      "",
+      "",
+      "",
+      "",
       Spaces(33) + "*************",
       Spaces(33) + "* Biorhythm *",
       Spaces(33) + "*************",

@@ -106,8 +106,8 @@ TEST_F(WatchdogTest, TypingWithoutEnterDoesNotPostponeTheIdleLimit) {
     EXPECT_EQ(ExitStatusOf([] { LineInput(); }), 0);
 
     const std::string sent = Sent();
-    const std::string expected = "Your answer: qz" + kWarning + "j" + kTimeout +
-                                 "\n\rClosing the Cyclescope door . . .";
+    const std::string expected =
+        "Your answer: qz" + kWarning + "j" + kTimeout + "\n\rClosing the Cyclescope door . . .";
     EXPECT_EQ(sent.substr(0, expected.size()), expected);
     const int late = (SecondsOfDay(TimeText()) - SecondsOfDay(s.endsAt) + 86400) % 86400;
     EXPECT_LE(late, 1) << TimeText();  // the idle sleep may overshoot by up to a second

@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kUsageErrorStatus = 2;
 constexpr int kLastWordsMilliseconds = 3000;  // the door's farewell, once it let the pty go
-constexpr std::size_t kHeldBytes = 65536;     // either way, while the other end does not take them
+constexpr std::size_t kHeldBytes = 65536;  // either way, while the other end does not take them
 
 int gSignalPipe[2] = {-1, -1};
 
@@ -67,15 +67,16 @@ bool OpenRelay(Relay& relay, std::string& why) {
   relay.terminal = terminal ? open(terminal, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
   relay.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   char name[128];
-  if (relay.terminal < 0 || relay.master < 0 || grantpt(relay.master) != 0 || unlockpt(relay.master) != 0 ||
-      ptsname_r(relay.master, name, sizeof name) != 0 ||
+  if (relay.terminal < 0 || relay.master < 0 || grantpt(relay.master) != 0 ||
+      unlockpt(relay.master) != 0 || ptsname_r(relay.master, name, sizeof name) != 0 ||
       (relay.slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) < 0) {
     why = std::strerror(errno);
     return false;
   }
   fcntl(relay.master, F_SETFL, fcntl(relay.master, F_GETFL) | O_NONBLOCK);
   relay.haveModes = tcgetattr(relay.terminal, &relay.saved) == 0;
-  if (relay.haveModes) tcsetattr(relay.slave, TCSANOW, &relay.saved);  // the door sees a terminal as it was
+  if (relay.haveModes)
+    tcsetattr(relay.slave, TCSANOW, &relay.saved);  // the door sees a terminal as it was
   winsize size{};
   if (ioctl(relay.terminal, TIOCGWINSZ, &size) == 0) ioctl(relay.master, TIOCSWINSZ, &size);
   return true;
@@ -143,7 +144,8 @@ bool KeysFromTerminal(Attachment& a) {
   if (n <= 0) return false;
   const auto count = static_cast<std::size_t>(n);
   const void* key = std::memchr(bytes, kDetachKey, count);
-  const std::size_t keys = key ? static_cast<std::size_t>(static_cast<const char*>(key) - bytes) : count;
+  const std::size_t keys =
+      key ? static_cast<std::size_t>(static_cast<const char*>(key) - bytes) : count;
   // Keys typed at a door that takes none (stopped) are let go beyond a bound.
   if (a.toDoor.bytes.size() < kHeldBytes) a.toDoor.bytes.append(bytes, keys);
   a.toDoor.Flush(a.relay.master);
@@ -191,10 +193,13 @@ Ending Relayed(Attachment& a) {
   bool leaving = false;
   int lastWordsDeadline = -1;  // milliseconds left once the door let go, -1 before
   for (;;) {
-    if (a.doorLetGo && a.toTerminal.bytes.empty() && (a.socketEnded || EndingSaid(a) != Ending::Lost)) break;
+    if (a.doorLetGo && a.toTerminal.bytes.empty() &&
+        (a.socketEnded || EndingSaid(a) != Ending::Lost))
+      break;
     enum { kTerminal, kMaster, kSocket, kSignals, kCount };
     pollfd p[kCount] = {
-        {a.relay.terminal, static_cast<short>(POLLIN | (a.toTerminal.bytes.empty() ? 0 : POLLOUT)), 0},
+        {a.relay.terminal, static_cast<short>(POLLIN | (a.toTerminal.bytes.empty() ? 0 : POLLOUT)),
+         0},
         // The pty's output waits while the terminal has not taken what came before it; its
         // hang-up is heard once that is out.
         {a.doorLetGo || !a.toTerminal.bytes.empty() ? -1 : a.relay.master,
@@ -220,7 +225,8 @@ Ending Relayed(Attachment& a) {
     if (p[kTerminal].revents & POLLIN) {
       if (KeysFromTerminal(a)) return Ending::Detached;
     }
-    if (p[kTerminal].revents & (POLLHUP | POLLERR | POLLNVAL)) return Ending::Detached;  // window closed
+    if (p[kTerminal].revents & (POLLHUP | POLLERR | POLLNVAL))
+      return Ending::Detached;  // window closed
     if (p[kMaster].revents & POLLOUT) a.toDoor.Flush(a.relay.master);
     if (p[kMaster].revents & (POLLIN | POLLHUP | POLLERR)) OutputFromDoor(a);
     if (p[kSocket].revents) ReadSocket(a);
@@ -267,7 +273,8 @@ int Attach(const RunningDoor& door) {
   if (answer != kAttached) {
     close(fd);
     CloseRelay(relay);
-    if (answer == kConsoleBusy) Say(Named(door) + " already has a console; only one can be attached");
+    if (answer == kConsoleBusy)
+      Say(Named(door) + " already has a console; only one can be attached");
     else if (answer == kNotATty) Say(Named(door) + " refused the terminal");
     else Say(Named(door) + " did not answer");
     return 1;
@@ -285,10 +292,8 @@ int Attach(const RunningDoor& door) {
     case Ending::Detached:
       Say("detached from " + Named(door) + ", which goes on without a console");
       return 0;
-    case Ending::DoorEnded:
-      return 0;
-    case Ending::Lost:
-      break;
+    case Ending::DoorEnded: return 0;
+    case Ending::Lost: break;
   }
   Say("lost " + Named(door) + " (the door stopped)");
   return 1;

@@ -74,7 +74,8 @@ std::string ShellInForeground(int fd) {
   if (groups.foreground <= 0 || groups.session <= 0) groups = GroupsFromProc(st.st_rdev);
   // The session's leader in the foreground is the terminal's shell at its prompt; a program it
   // runs (a `sleep`, the door itself) has a group of its own there instead.
-  if (groups.foreground <= 0 || groups.foreground != groups.session || groups.foreground == getpgrp())
+  if (groups.foreground <= 0 || groups.foreground != groups.session ||
+      groups.foreground == getpgrp())
     return "";
   return ProgramName(groups.foreground);
 }

@@ -55,7 +55,9 @@ LocalLineEnd ConsoleReadLineUntil(std::string& line, double deadline) {
 // The services driver/local_console.h declares, on the room's own state above.
 using namespace hw;
 
-bool LocalReadLine(std::string& line) { return ConsoleReadLineUntil(line, 0) == LocalLineEnd::Entered; }
+bool LocalReadLine(std::string& line) {
+  return ConsoleReadLineUntil(line, 0) == LocalLineEnd::Entered;
+}
 
 // At least a moment from now: a deadline of 0 would be none.
 LocalLineEnd LocalReadLineUntil(std::string& line, double until) {

@@ -37,10 +37,12 @@ void ConsoleRender() {
   if (!ConsoleTtyAttached() || ConsoleOutputBacklogged()) return;  // drawn once it drains
   WatchConsoleTtySize();
   ScreenFrame frame = CurrentFrame();
-  if (gRenderer.shown && gRenderer.shown->cells == frame.cells && SameCursor(gRenderer.shown->cursor, frame.cursor)) {
+  if (gRenderer.shown && gRenderer.shown->cells == frame.cells &&
+      SameCursor(gRenderer.shown->cursor, frame.cursor)) {
     return;  // the common case before a sleep: nothing to draw
   }
-  std::string bytes = RenderFrame(gRenderer.shown ? &*gRenderer.shown : nullptr, frame, ConsoleTtySize());
+  std::string bytes =
+      RenderFrame(gRenderer.shown ? &*gRenderer.shown : nullptr, frame, ConsoleTtySize());
   gRenderer.lastFrameAt = Now();
   if (bytes.empty()) return;
   if (WriteToConsoleTty(bytes)) gRenderer.shown = frame;

@@ -4,8 +4,8 @@
 
 namespace hw {
 
-void RenderSoon();   // after output: draws when the last frame is old enough
-void RepaintAll();   // the next frame redraws the whole tty (attach, resize)
+void RenderSoon();  // after output: draws when the last frame is old enough
+void RepaintAll();  // the next frame redraws the whole tty (attach, resize)
 void ResetRenderer();
 // The last frame, then the tty handed back as a shell expects it (see LeaveTty), after
 // waiting at most `drainSeconds` for what the tty has still to take.

@@ -60,7 +60,8 @@ void EnterRawMode(int fd) {
   if (tcgetattr(fd, &modes) != 0) return;
   gSavedModes = modes;
   gModesSaved = 1;
-  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  modes.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   modes.c_cflag |= CS8;
   // A read never blocks, even when input that poll reported is gone (flushed) by the time
@@ -73,7 +74,8 @@ void EnterRawMode(int fd) {
 // The keys before the detach key still count; the ones after it were typed for the shell.
 bool FeedUntilDetachKey(const char* bytes, std::size_t count) {
   const void* key = gTty.unplugged ? std::memchr(bytes, kDetachKey, count) : nullptr;
-  const std::size_t keys = key ? static_cast<std::size_t>(static_cast<const char*>(key) - bytes) : count;
+  const std::size_t keys =
+      key ? static_cast<std::size_t>(static_cast<const char*>(key) - bytes) : count;
   if (keys > 0) KeyboardFeedTty(bytes, keys);
   return key != nullptr;
 }
@@ -176,7 +178,8 @@ bool ConsoleTtyIsControlling() { return gTty.inputFd >= 0 && gTty.controlling; }
 bool ConsoleTtyHangsUpWithin(double seconds) {
   if (gTty.inputFd < 0 || !gTty.inputIsTty) return false;
   pollfd p{gTty.inputFd, 0, 0};  // POLLHUP is told whatever is asked for
-  return poll(&p, 1, static_cast<int>(seconds * 1000)) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+  return poll(&p, 1, static_cast<int>(seconds * 1000)) == 1 &&
+         (p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 bool ConsoleTtyHungUp() {

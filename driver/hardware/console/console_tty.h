@@ -34,7 +34,7 @@ bool ConsoleTtyWentAwayWithin(double seconds);
 bool ConsoleTtyIsControlling();
 // Waits up to `seconds` for the console's tty to hang up; true when it did.
 bool ConsoleTtyHangsUpWithin(double seconds);
-int ConsoleTtyInputFd();   // -1 without a console
+int ConsoleTtyInputFd();  // -1 without a console
 int ConsoleTtyOutputFd();
 
 TtySize ConsoleTtySize();
@@ -42,7 +42,7 @@ void RefreshConsoleTtySize();  // the size asked again; a new one redraws everyt
 // After SIGWINCH: everything redrawn even at the old size, since a tty shrunk and grown
 // back before the door looked has lost what it showed.
 void ConsoleTtyResized();
-void ResumeConsoleTty();       // after SIGCONT: raw mode again, everything redrawn
+void ResumeConsoleTty();  // after SIGCONT: raw mode again, everything redrawn
 // A console device that is not the door's controlling tty sends no SIGWINCH: its size is
 // asked again before every frame.
 void WatchConsoleTtySize();

@@ -63,13 +63,15 @@ struct Search {
 
   void Problem(const std::string& text) {
     auto& problems = found.problems;
-    if (std::find(problems.begin(), problems.end(), text) == problems.end()) problems.push_back(text);
+    if (std::find(problems.begin(), problems.end(), text) == problems.end())
+      problems.push_back(text);
   }
 };
 
 // A socket in a checked folder: a door only when it is a socket of the folder's user, its peer
 // is that user's process named in it, and it answers. One proved dead is removed.
-void AskSocket(Search& search, int folderFd, const std::string& folder, uid_t owner, const std::string& name) {
+void AskSocket(Search& search, int folderFd, const std::string& folder, uid_t owner,
+               const std::string& name) {
   std::string node;
   pid_t pid = 0;
   if (!ReadSocketFileName(name, node, pid)) return;
@@ -87,9 +89,10 @@ void AskSocket(Search& search, int folderFd, const std::string& folder, uid_t ow
   }
   RunningDoor door;
   if (!PeerIs(fd, owner, pid)) {
-    search.Problem(path + ": the process listening is not process " + std::to_string(pid) + " of user " +
-                   UserName(owner) + ": left alone");
-  } else if (SendRequest(fd, kListRequest, -1) && ReadListLine(ReadLine(fd), door) && door.pid == pid) {
+    search.Problem(path + ": the process listening is not process " + std::to_string(pid) +
+                   " of user " + UserName(owner) + ": left alone");
+  } else if (SendRequest(fd, kListRequest, -1) && ReadListLine(ReadLine(fd), door) &&
+             door.pid == pid) {
     door.folder = folder;
     door.owner = owner;
     door.name = name;
@@ -212,14 +215,16 @@ void Say(const std::string& text) {
 }
 
 std::string Named(const RunningDoor& door) {
-  return "node " + door.node + " (process " + std::to_string(door.pid) + ") of user " + UserName(door.owner);
+  return "node " + door.node + " (process " + std::to_string(door.pid) + ") of user " +
+         UserName(door.owner);
 }
 
 namespace {
 
 std::string Clock(long seconds) {
   char text[32];
-  std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60,
+                seconds % 60);
   return text;
 }
 
@@ -234,7 +239,8 @@ const char* ConsoleWord(const std::string& state) {
 std::string Table(const std::vector<RunningDoor>& doors) {
   std::vector<std::string> folders;
   for (const RunningDoor& door : doors) {
-    if (std::find(folders.begin(), folders.end(), door.folder) == folders.end()) folders.push_back(door.folder);
+    if (std::find(folders.begin(), folders.end(), door.folder) == folders.end())
+      folders.push_back(door.folder);
   }
   std::string text;
   for (const std::string& folder : folders) {

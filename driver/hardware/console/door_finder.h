@@ -17,11 +17,11 @@ struct RunningDoor {
   long minutesLeft = 0;
   long secondsIn = 0;
   std::string console;  // as the door's socket says it
-  std::string caller;   // UTF-8
-  std::string board;    // UTF-8; "" for a BBS's own caller
-  std::string folder;   // from the root
-  uid_t owner = 0;      // the folder's, and so the door's, user
-  std::string name;     // the socket's, in the folder
+  std::string caller;  // UTF-8
+  std::string board;  // UTF-8; "" for a BBS's own caller
+  std::string folder;  // from the root
+  uid_t owner = 0;  // the folder's, and so the door's, user
+  std::string name;  // the socket's, in the folder
 };
 
 struct DoorSearch {

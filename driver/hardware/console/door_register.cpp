@@ -30,7 +30,9 @@ bool EntryIsLink(int folderFd, const std::string& name) {
 
 }  // namespace
 
-std::string RegisterFolder(uid_t uid) { return TemporaryFolder() + "/" + kRegisterPrefix + std::to_string(uid); }
+std::string RegisterFolder(uid_t uid) {
+  return TemporaryFolder() + "/" + kRegisterPrefix + std::to_string(uid);
+}
 
 std::vector<RegisterFolderOf> RegistersToRead(std::string& pattern) {
   std::vector<RegisterFolderOf> registers;
@@ -52,7 +54,8 @@ std::vector<RegisterFolderOf> RegistersToRead(std::string& pattern) {
     registers.push_back({TemporaryFolder() + "/" + name, static_cast<uid_t>(std::stoul(uid))});
   }
   closedir(dir);
-  std::sort(registers.begin(), registers.end(), [](const auto& a, const auto& b) { return a.uid < b.uid; });
+  std::sort(registers.begin(), registers.end(),
+            [](const auto& a, const auto& b) { return a.uid < b.uid; });
   return registers;
 }
 
@@ -84,7 +87,8 @@ std::vector<std::string> RegisteredFolders(int registerFd) {
     const ssize_t n = readlinkat(registerFd, name.c_str(), target, sizeof target - 1);
     if (n <= 0 || target[0] != '/') continue;
     const std::string folder(target, static_cast<std::size_t>(n));
-    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(folder);
   }
   return folders;
 }

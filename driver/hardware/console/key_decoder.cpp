@@ -11,20 +11,42 @@
 namespace hw {
 namespace {
 
-std::string Extended(std::uint8_t scanCode) { return std::string(1, '\0') + static_cast<char>(scanCode); }
+std::string Extended(std::uint8_t scanCode) {
+  return std::string(1, '\0') + static_cast<char>(scanCode);
+}
 
 enum Scan : std::uint8_t {
-  kF1 = 0x3B, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10,
-  kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F,
-  kDown = 0x50, kPgDn = 0x51, kIns = 0x52, kDel = 0x53, kF11 = 0x85, kF12 = 0x86,
-  kShiftTab = 0x0F, kCtrl2 = 0x03,
+  kF1 = 0x3B,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kHome = 0x47,
+  kUp = 0x48,
+  kPgUp = 0x49,
+  kLeft = 0x4B,
+  kRight = 0x4D,
+  kEnd = 0x4F,
+  kDown = 0x50,
+  kPgDn = 0x51,
+  kIns = 0x52,
+  kDel = 0x53,
+  kF11 = 0x85,
+  kF12 = 0x86,
+  kShiftTab = 0x0F,
+  kCtrl2 = 0x03,
 };
 
 // CSI number ~ (VT220, xterm) and the rxvt variants with ^ $ @ for the modifiers.
 const std::map<int, std::uint8_t> kNumberedKeys = {
-    {1, kHome}, {2, kIns},  {3, kDel},  {4, kEnd},  {5, kPgUp}, {6, kPgDn}, {7, kHome},
-    {8, kEnd},  {11, kF1},  {12, kF2},  {13, kF3},  {14, kF4},  {15, kF5},  {17, kF6},
-    {18, kF7},  {19, kF8},  {20, kF9},  {21, kF10}, {23, kF11}, {24, kF12},
+    {1, kHome}, {2, kIns}, {3, kDel}, {4, kEnd},  {5, kPgUp}, {6, kPgDn}, {7, kHome},
+    {8, kEnd},  {11, kF1}, {12, kF2}, {13, kF3},  {14, kF4},  {15, kF5},  {17, kF6},
+    {18, kF7},  {19, kF8}, {20, kF9}, {21, kF10}, {23, kF11}, {24, kF12},
 };
 
 // The Linux console's Shift-F3..Shift-F10 (VT220's F13..F20).
@@ -34,15 +56,15 @@ const std::map<int, std::uint8_t> kShiftedNumberedKeys = {
 
 // CSI letter and SS3 letter: cursor keys, Home/End and F1..F4.
 const std::map<char, std::uint8_t> kLetterKeys = {
-    {'A', kUp}, {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome},
-    {'F', kEnd}, {'P', kF1},  {'Q', kF2},    {'R', kF3},   {'S', kF4},
+    {'A', kUp},  {'B', kDown}, {'C', kRight}, {'D', kLeft}, {'H', kHome},
+    {'F', kEnd}, {'P', kF1},   {'Q', kF2},    {'R', kF3},   {'S', kF4},
 };
 
 // SS3 keypad keys in application mode: the characters they stand for.
 const std::map<char, char> kKeypadKeys = {
-    {'M', '\r'}, {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'}, {'n', '.'}, {'o', '/'},
-    {'p', '0'},  {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'}, {'v', '6'},
-    {'w', '7'},  {'x', '8'}, {'y', '9'}, {'X', '='},
+    {'M', '\r'}, {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'}, {'n', '.'},
+    {'o', '/'},  {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'},
+    {'u', '5'},  {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'}, {'X', '='},
 };
 
 // The Linux console's F1..F5: ESC [ [ A .. E.
@@ -59,13 +81,13 @@ struct ModifiedScan {
   std::uint8_t shift, ctrl, alt;
 };
 const std::map<std::uint8_t, ModifiedScan> kModifiedKeys = {
-    {kF1, {0x54, 0x5E, 0x68}},    {kF2, {0x55, 0x5F, 0x69}},   {kF3, {0x56, 0x60, 0x6A}},
-    {kF4, {0x57, 0x61, 0x6B}},    {kF5, {0x58, 0x62, 0x6C}},   {kF6, {0x59, 0x63, 0x6D}},
-    {kF7, {0x5A, 0x64, 0x6E}},    {kF8, {0x5B, 0x65, 0x6F}},   {kF9, {0x5C, 0x66, 0x70}},
-    {kF10, {0x5D, 0x67, 0x71}},   {kF11, {0x87, 0x89, 0x8B}},  {kF12, {0x88, 0x8A, 0x8C}},
-    {kUp, {kUp, 0x8D, 0x98}},     {kDown, {kDown, 0x91, 0xA0}}, {kLeft, {kLeft, 0x73, 0x9B}},
+    {kF1, {0x54, 0x5E, 0x68}},      {kF2, {0x55, 0x5F, 0x69}},    {kF3, {0x56, 0x60, 0x6A}},
+    {kF4, {0x57, 0x61, 0x6B}},      {kF5, {0x58, 0x62, 0x6C}},    {kF6, {0x59, 0x63, 0x6D}},
+    {kF7, {0x5A, 0x64, 0x6E}},      {kF8, {0x5B, 0x65, 0x6F}},    {kF9, {0x5C, 0x66, 0x70}},
+    {kF10, {0x5D, 0x67, 0x71}},     {kF11, {0x87, 0x89, 0x8B}},   {kF12, {0x88, 0x8A, 0x8C}},
+    {kUp, {kUp, 0x8D, 0x98}},       {kDown, {kDown, 0x91, 0xA0}}, {kLeft, {kLeft, 0x73, 0x9B}},
     {kRight, {kRight, 0x74, 0x9D}}, {kHome, {kHome, 0x77, 0x97}}, {kEnd, {kEnd, 0x75, 0x9F}},
-    {kPgUp, {kPgUp, 0x84, 0x99}}, {kPgDn, {kPgDn, 0x76, 0xA1}}, {kIns, {kIns, 0x92, 0xA2}},
+    {kPgUp, {kPgUp, 0x84, 0x99}},   {kPgDn, {kPgDn, 0x76, 0xA1}}, {kIns, {kIns, 0x92, 0xA2}},
     {kDel, {kDel, 0x93, 0xA3}},
 };
 
@@ -89,7 +111,8 @@ std::vector<int> Parameters(const std::string& params) {
   std::vector<int> numbers(1, 0);
   for (char c : params) {
     if (c == ';') numbers.push_back(0);
-    else if (c >= '0' && c <= '9' && numbers.back() < 1000) numbers.back() = numbers.back() * 10 + (c - '0');
+    else if (c >= '0' && c <= '9' && numbers.back() < 1000)
+      numbers.back() = numbers.back() * 10 + (c - '0');
   }
   return numbers;
 }
@@ -123,13 +146,15 @@ std::string SequenceKey(const std::string& seq) {
   const bool ss3 = seq[0] == 'O';
   const char final = seq.back();
   const std::vector<int> numbers = Parameters(seq.substr(1, seq.size() - 2));
-  if (!ss3 && (final == '~' || final == '^' || final == '$' || final == '@')) return NumberedKey(numbers, final);
+  if (!ss3 && (final == '~' || final == '^' || final == '$' || final == '@'))
+    return NumberedKey(numbers, final);
   if (!ss3 && final == 'Z') return Extended(kShiftTab);
   if (auto found = kLetterKeys.find(final); found != kLetterKeys.end()) {
     return WithModifiers(found->second, ModifierBits(numbers, ss3));
   }
   if (ss3) {
-    if (auto found = kKeypadKeys.find(final); found != kKeypadKeys.end()) return std::string(1, found->second);
+    if (auto found = kKeypadKeys.find(final); found != kKeypadKeys.end())
+      return std::string(1, found->second);
   }
   return "";
 }
@@ -138,7 +163,8 @@ std::string SequenceKey(const std::string& seq) {
 std::uint8_t AltScanCode(std::uint8_t key) {
   static constexpr char kRows[][11] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
   static constexpr std::uint8_t kRowStarts[] = {0x10, 0x1E, 0x2C};
-  const char lower = key >= 'A' && key <= 'Z' ? static_cast<char>(key - 'A' + 'a') : static_cast<char>(key);
+  const char lower =
+      key >= 'A' && key <= 'Z' ? static_cast<char>(key - 'A' + 'a') : static_cast<char>(key);
   for (int row = 0; row < 3; ++row) {
     for (int i = 0; kRows[row][i] != '\0'; ++i) {
       if (kRows[row][i] == lower) return static_cast<std::uint8_t>(kRowStarts[row] + i);
@@ -146,7 +172,7 @@ std::uint8_t AltScanCode(std::uint8_t key) {
   }
   if (key >= '1' && key <= '9') return static_cast<std::uint8_t>(0x78 + (key - '1'));
   static const std::map<char, std::uint8_t> kOthers = {
-      {'0', 0x81}, {'-', 0x82}, {'=', 0x83}, {'[', 0x1A}, {']', 0x1B}, {';', 0x27},
+      {'0', 0x81},  {'-', 0x82}, {'=', 0x83},  {'[', 0x1A}, {']', 0x1B}, {';', 0x27},
       {'\'', 0x28}, {'`', 0x29}, {'\\', 0x2B}, {',', 0x33}, {'.', 0x34}, {'/', 0x35}};
   const auto found = kOthers.find(static_cast<char>(key));
   return found == kOthers.end() ? 0 : found->second;
@@ -157,7 +183,7 @@ std::uint8_t AltScanCode(std::uint8_t key) {
 // for Backspace, so both are 8 here.
 std::string ControlKey(std::uint8_t byte) {
   if (byte == 0x7F || byte == 0x08) return "\x08";  // either Backspace convention
-  if (byte == 0x00) return Extended(kCtrl2);        // Ctrl-@ is Ctrl-2 on a PC
+  if (byte == 0x00) return Extended(kCtrl2);  // Ctrl-@ is Ctrl-2 on a PC
   return std::string(1, static_cast<char>(byte));
 }
 
@@ -166,9 +192,7 @@ std::string ControlKey(std::uint8_t byte) {
 void KeyDecoder::Feed(std::uint8_t byte, double now, std::vector<std::string>& keys) {
   deadline_ = now + kKeySequenceWait;
   switch (state_) {
-    case State::Ground:
-      Ground(byte, now, keys);
-      return;
+    case State::Ground: Ground(byte, now, keys); return;
     case State::Escape:
       if (byte == '[' || byte == 'O') {
         sequence_.assign(1, static_cast<char>(byte));

@@ -30,9 +30,9 @@ class KeyDecoder {
 
   State state_ = State::Ground;
   double deadline_ = 0;
-  std::string sequence_;   // bytes after ESC, for example "[18~" or "OP"
-  char32_t codePoint_ = 0; // UTF-8 character being gathered
-  int utf8Missing_ = 0;    // continuation bytes still expected
+  std::string sequence_;  // bytes after ESC, for example "[18~" or "OP"
+  char32_t codePoint_ = 0;  // UTF-8 character being gathered
+  int utf8Missing_ = 0;  // continuation bytes still expected
   int utf8Length_ = 0;
 };
 

@@ -83,7 +83,8 @@ void ResetKeyboard(KeyboardSource source) {
 void KeyboardFeedTty(const char* bytes, std::size_t count) {
   std::vector<std::string> keys;
   const double now = KeyClock();
-  for (std::size_t i = 0; i < count; ++i) gKeyboard.decoder.Feed(static_cast<std::uint8_t>(bytes[i]), now, keys);
+  for (std::size_t i = 0; i < count; ++i)
+    gKeyboard.decoder.Feed(static_cast<std::uint8_t>(bytes[i]), now, keys);
   AcceptAll(keys);
   NoteActivity();
 }
@@ -94,7 +95,8 @@ void KeyboardReachedEnd() {
 }
 
 void KeyboardAcceptKey(const std::string& pcKey) {
-  if (pcKey.size() == 2 && pcKey[0] == '\0' && gKeyboard.armed[static_cast<std::uint8_t>(pcKey[1])]) {
+  if (pcKey.size() == 2 && pcKey[0] == '\0' &&
+      gKeyboard.armed[static_cast<std::uint8_t>(pcKey[1])]) {
     ++gKeyboard.trapped[static_cast<std::uint8_t>(pcKey[1])];
   } else if (!pcKey.empty() && gKeyboard.queue.size() < kQueueLimit) {
     gKeyboard.queue.push_back(pcKey);
@@ -114,7 +116,9 @@ void KeyboardAfterWake() { SettleLoneEscape(); }
 // count as ended for a line read.
 bool KeyboardExhausted() { return gKeyboard.queue.empty() && !LocalKeyboardPresent(); }
 
-bool TestKeyboardEmpty() { return gKeyboard.source == KeyboardSource::TestKeys && gKeyboard.queue.empty(); }
+bool TestKeyboardEmpty() {
+  return gKeyboard.source == KeyboardSource::TestKeys && gKeyboard.queue.empty();
+}
 
 void KeyReadDeadline(double monotonicSeconds) { WakeNoLaterThan(monotonicSeconds); }
 

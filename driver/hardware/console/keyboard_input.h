@@ -10,14 +10,14 @@ namespace hw {
 enum class KeyboardSource {
   TestKeys,  // the unit tests' keyboard: keys arrive only through hw::testing
   Tty,  // the console tty's input
-  None,      // no sysop keyboard at all
+  None,  // no sysop keyboard at all
 };
 void SetKeyboardSource(KeyboardSource source);
 void ResetKeyboard(KeyboardSource source);  // empty queue, no traps, decoder at rest
 
 void KeyboardFeedTty(const char* bytes, std::size_t count);  // from the console tty
-void KeyboardReachedEnd();                                         // the tty went away
-void KeyboardAcceptKey(const std::string& pcKey);                  // trap or queue one key
+void KeyboardReachedEnd();  // the tty went away
+void KeyboardAcceptKey(const std::string& pcKey);  // trap or queue one key
 
 // No key queued and none can come: the tty ended or there is no keyboard.
 bool KeyboardExhausted();

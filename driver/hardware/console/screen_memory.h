@@ -24,9 +24,11 @@ struct CursorState {
 };
 
 std::uint8_t* DisplayedPage();  // the live cells of page 0
-inline int CellOffset(int row, int column) { return ((row - 1) * kScreenColumns + (column - 1)) * 2; }
+inline int CellOffset(int row, int column) {
+  return ((row - 1) * kScreenColumns + (column - 1)) * 2;
+}
 ScreenCells CopyOfPage();
-void BlankVideoMemory();         // power-on: every cell a blank in light grey on black
+void BlankVideoMemory();  // power-on: every cell a blank in light grey on black
 
 CursorState TeletypeCursor();
 void ResetTeletype();

@@ -39,7 +39,8 @@ struct Painter {
 bool CellDiffers(const ScreenFrame* previous, const ScreenFrame& current, int row, int column) {
   if (previous == nullptr) return true;
   int at = CellOffset(row, column);
-  return previous->cells[at] != current.cells[at] || previous->cells[at + 1] != current.cells[at + 1];
+  return previous->cells[at] != current.cells[at] ||
+         previous->cells[at + 1] != current.cells[at + 1];
 }
 
 // The changed runs of one screen row, drawn on its tty row.
@@ -47,7 +48,8 @@ void PaintRow(Painter& p, const ScreenFrame* previous, const ScreenFrame& curren
               int terminalRow, int width) {
   const int rowStart = CellOffset(screenRow, 1);
   if (previous != nullptr &&
-      std::memcmp(previous->cells.data() + rowStart, current.cells.data() + rowStart, kScreenColumns * 2) == 0) {
+      std::memcmp(previous->cells.data() + rowStart, current.cells.data() + rowStart,
+                  kScreenColumns * 2) == 0) {
     return;  // most rows of most frames
   }
   int column = 1;

@@ -78,7 +78,8 @@ void SendAll(int fd, const std::string& text) {
 }
 
 bool SlotFree() {
-  return std::any_of(gSocket.requests.begin(), gSocket.requests.end(), [](const Request& r) { return r.fd < 0; });
+  return std::any_of(gSocket.requests.begin(), gSocket.requests.end(),
+                     [](const Request& r) { return r.fd < 0; });
 }
 
 // New connections wait in the socket's backlog while every slot is taken or the second's
@@ -134,9 +135,10 @@ const char* ConsoleState() {
 std::string ListLine() {
   const DoorFacts facts = gSocket.facts ? gSocket.facts() : DoorFacts{};
   const char tab = kFieldSeparator;
-  return gSocket.node + tab + std::to_string(getpid()) + tab + std::to_string(facts.minutesLeft) + tab +
-         std::to_string(static_cast<long>(MonotonicSeconds() - gSocket.openedAt)) + tab + ConsoleState() +
-         tab + PrintableName(facts.callerName) + tab + PrintableName(facts.board) + "\n";
+  return gSocket.node + tab + std::to_string(getpid()) + tab + std::to_string(facts.minutesLeft) +
+         tab + std::to_string(static_cast<long>(MonotonicSeconds() - gSocket.openedAt)) + tab +
+         ConsoleState() + tab + PrintableName(facts.callerName) + tab + PrintableName(facts.board) +
+         "\n";
 }
 
 void EndConsoleConnection(const char* farewell) {
@@ -171,7 +173,8 @@ void ConsoleToolReady(void*, short revents) {
 bool ToolGone(const Request& request) {
   pollfd p[2] = {{request.fd, POLLRDHUP, 0}, {request.terminalFd, POLLIN, 0}};
   if (poll(p, request.terminalFd >= 0 ? 2 : 1, 0) <= 0) return false;
-  return (p[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) || (p[1].revents & (POLLHUP | POLLERR | POLLNVAL));
+  return (p[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) ||
+         (p[1].revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 void Attach(Request& request) {
@@ -323,9 +326,11 @@ bool Listen(int folderFd, const std::string& folder, std::string& why) {
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   // Mode 0600 from the start: the socket never exists with a wider one.
   const mode_t mask = umask(0177);
-  const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  const bool bound =
+      fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   umask(mask);
-  if (!bound || listen(fd, 4) != 0 || renameat(folderFd, unready.c_str(), folderFd, name.c_str()) != 0) {
+  if (!bound || listen(fd, 4) != 0 ||
+      renameat(folderFd, unready.c_str(), folderFd, name.c_str()) != 0) {
     why = folder + "/" + name + ": " + std::strerror(errno);
     if (bound) unlinkat(folderFd, unready.c_str(), 0);
     if (fd >= 0) close(fd);
@@ -363,7 +368,8 @@ std::string OfferSysopSocketWhenHeadless() {
     close(gSocket.folderFd);
     gSocket.folderFd = MakePrivateFolder(folder, why);
     gCrashFolderFd = gSocket.folderFd;
-    if (gSocket.folderFd < 0 || !Listen(gSocket.folderFd, folder, why)) return "no sysop socket: " + why;
+    if (gSocket.folderFd < 0 || !Listen(gSocket.folderFd, folder, why))
+      return "no sysop socket: " + why;
   }
   // Found from any folder through the register; a door that cannot be entered there is still
   // found from its own folder.

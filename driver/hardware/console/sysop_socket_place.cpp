@@ -55,7 +55,8 @@ int OpenPrivateFolder(const std::string& folder, uid_t owner, uid_t& found, std:
   if (fd < 0) {
     const int error = errno;
     struct stat st {};
-    if ((error == ELOOP || error == ENOTDIR) && lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if ((error == ELOOP || error == ENOTDIR) && lstat(folder.c_str(), &st) == 0 &&
+        S_ISLNK(st.st_mode)) {
       why = folder + " is a link, not a folder";
     } else if (error == ENOTDIR) {
       why = folder + " is not a folder";
@@ -111,7 +112,8 @@ bool ReadSocketFileName(const std::string& name, std::string& node, pid_t& pid) 
   if (dot == std::string::npos) return false;
   node = middle.substr(0, dot);
   const std::string process = middle.substr(dot + 1);
-  if (!AllDigits(node) || node.size() > kLongestNode || !AllDigits(process) || process.size() > 9) return false;
+  if (!AllDigits(node) || node.size() > kLongestNode || !AllDigits(process) || process.size() > 9)
+    return false;
   pid = static_cast<pid_t>(std::stol(process));
   return pid > 0;
 }
@@ -188,7 +190,8 @@ int ConnectInFolder(int folderFd, const std::string& name) {
 bool PeerIs(int fd, uid_t uid, pid_t pid) {
   ucred peer{};
   socklen_t size = sizeof peer;
-  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == uid && peer.pid == pid;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == uid &&
+         peer.pid == pid;
 }
 
 bool RemoveDeadDoorSocket(int folderFd, const std::string& name, uid_t owner, pid_t pid) {

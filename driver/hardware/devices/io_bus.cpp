@@ -21,7 +21,7 @@ std::array<Uart8250, kComPorts> gUarts;
 std::array<InterruptHandler, 256> gVectors{};
 BusTap* gTap = nullptr;
 bool gInHandler = false;  // an interrupt handler runs: the CPU takes no other
-bool gIntr = false;       // the PIC's INTR output
+bool gIntr = false;  // the PIC's INTR output
 
 using bus_short_path::gBus;
 using bus_short_path::InterruptDue;
@@ -110,8 +110,7 @@ std::uint8_t PortInGeneral(std::uint16_t port) {
   if (const int index = ComIndexAt(port); index >= 0) {
     const int offset = port & 7;
     value = UartRead(gUarts[static_cast<std::size_t>(index)], offset);
-    if (offset == uart::kLsr)
-      NoteStatusRead(index, BlockedStatus::Lsr, !(value & uart::kLsrThre));
+    if (offset == uart::kLsr) NoteStatusRead(index, BlockedStatus::Lsr, !(value & uart::kLsrThre));
     else if (offset == uart::kMsr)
       NoteStatusRead(index, BlockedStatus::Msr, !(value & uart::kMsrCts));
   } else if (IsPicPort(port)) {
@@ -125,10 +124,8 @@ std::uint8_t PortInGeneral(std::uint16_t port) {
 void PortOutGeneral(std::uint16_t port, std::uint8_t value) {
   NoteGeneralAccess();
   if (gTap) gTap->Access(true, port, value);
-  if (Uart8250* u = UartAt(port))
-    UartWrite(*u, port & 7, value);
-  else if (IsPicPort(port))
-    PicWrite(port, value);
+  if (Uart8250* u = UartAt(port)) UartWrite(*u, port & 7, value);
+  else if (IsPicPort(port)) PicWrite(port, value);
   if (InterruptDue()) DeliverInterrupts();
 }
 
@@ -144,10 +141,8 @@ void DeliverInterrupts() {
     InterruptHandler handler = gVectors[static_cast<std::size_t>(irq + 8)];
     gInHandler = true;  // the CPU clears IF on entry; handlers never nest
     NoteInterruptGate();
-    if (handler)
-      handler();
-    else
-      PicWrite(0x20, 0x20);  // an unhooked vector: the BIOS's default handler ends it
+    if (handler) handler();
+    else PicWrite(0x20, 0x20);  // an unhooked vector: the BIOS's default handler ends it
     gInHandler = false;
     NoteInterruptGate();
     NoteActivity();
@@ -176,10 +171,8 @@ Uart8250& ComUart(int comNumber) { return gUarts[static_cast<std::size_t>(comNum
 // Inside a handler the machine loop is already on the stack: the line polls its wires directly.
 void Halt(double maxSeconds) {
   NoteGeneralAccess();
-  if (gInHandler)
-    PollLinesDirectly();
-  else
-    MachineSleep(maxSeconds);
+  if (gInHandler) PollLinesDirectly();
+  else MachineSleep(maxSeconds);
 }
 
 void ResetBus() {

@@ -43,7 +43,6 @@ void Command(std::uint8_t value) {
 
 }  // namespace
 
-
 void PicReset() {
   gPic = Pic8259{};
   Changed();
@@ -68,10 +67,8 @@ std::uint8_t PicRead(std::uint16_t port) {
 }
 
 void PicWrite(std::uint16_t port, std::uint8_t value) {
-  if (port == kCommandPort)
-    Command(value);
-  else
-    gPic.imr = value;  // OCW1; a latched request that is unmasked now fires
+  if (port == kCommandPort) Command(value);
+  else gPic.imr = value;  // OCW1; a latched request that is unmasked now fires
   Changed();
 }
 

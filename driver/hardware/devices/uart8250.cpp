@@ -227,16 +227,11 @@ void UartUnplug(Uart8250& u) {
 
 void UartUpdateInterrupt(Uart8250& u) {
   FollowThrPath(u);
-  if ((u.ier & kIerLine) && (u.lsr & kLsrErrors))
-    u.iir = kIirLine;
-  else if ((u.ier & kIerReceived) && (u.lsr & kLsrDr))
-    u.iir = kIirReceived;
-  else if ((u.ier & kIerThre) && u.thrEmptyPending)
-    u.iir = kIirThre;
-  else if ((u.ier & kIerModem) && (u.msr & kMsrDeltas))
-    u.iir = kIirModem;
-  else
-    u.iir = kIirNone;
+  if ((u.ier & kIerLine) && (u.lsr & kLsrErrors)) u.iir = kIirLine;
+  else if ((u.ier & kIerReceived) && (u.lsr & kLsrDr)) u.iir = kIirReceived;
+  else if ((u.ier & kIerThre) && u.thrEmptyPending) u.iir = kIirThre;
+  else if ((u.ier & kIerModem) && (u.msr & kMsrDeltas)) u.iir = kIirModem;
+  else u.iir = kIirNone;
   // On a PC the UART's interrupt reaches the bus only through the OUT2 gate.
   bool line = (u.mcr & kMcrOut2) && u.iir != kIirNone;
   if (line != u.interruptLine) {
@@ -277,7 +272,8 @@ std::uint8_t UartRead(Uart8250& u, int offset) {
 void UartWrite(Uart8250& u, int offset, std::uint8_t value) {
   switch (offset) {
     case kRbrThr:
-      if (Dlab(u)) u.dll = value; else WriteThr(u, value);
+      if (Dlab(u)) u.dll = value;
+      else WriteThr(u, value);
       break;
     case kIer:
       if (Dlab(u)) {

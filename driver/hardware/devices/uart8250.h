@@ -54,18 +54,18 @@ struct Uart8250 {
   char8_t lsr = uart::kLsrThre | uart::kLsrTemt;
   char8_t msr = 0;
   bool thrEmptyPending = false;  // the THRE interrupt source: set when THR empties
-  bool thrAppends = false;       // a THR write only joins the port's buffer (published)
+  bool thrAppends = false;  // a THR write only joins the port's buffer (published)
   std::uint8_t rbr = 0, ier = 0, iir = uart::kIirNone, lcr = 0x03, scr = 0;
   // The state a BBS leaves the port in: DTR, RTS and OUT2 on, so that putting back the MCR a door
   // found never hangs up a caller the BBS still owns.
   std::uint8_t mcr = uart::kMcrDtr | uart::kMcrRts | uart::kMcrOut2;
   std::uint8_t dll = 1, dlm = 0;  // 115200 bit/s
-  bool interruptLine = false;     // the output the PIC sees (after the OUT2 gate)
-  int irq = 4;                    // the card's IRQ jumper
+  bool interruptLine = false;  // the output the PIC sees (after the OUT2 gate)
+  int irq = 4;  // the card's IRQ jumper
   std::uint16_t appliedDivisor = 0;  // line settings last handed to the port
   std::uint8_t appliedLcr = 0;
-  UartPort* port = nullptr;          // nothing plugged in when null
-  UartShortEntries published;        // what the bus may answer by itself, as last published
+  UartPort* port = nullptr;  // nothing plugged in when null
+  UartShortEntries published;  // what the bus may answer by itself, as last published
 };
 
 void UartReset(Uart8250& u, int irq);

@@ -18,7 +18,8 @@ bool IsPrintable(unsigned char b) { return b >= 0x20 && b <= 0x7E; }
 // "row;column" of a cursor position report, both whole numbers of at most 4 digits.
 bool ParsePosition(const std::string& text, int& row, int& column) {
   const std::size_t semicolon = text.find(';');
-  if (semicolon == std::string::npos || semicolon == 0 || semicolon + 1 == text.size()) return false;
+  if (semicolon == std::string::npos || semicolon == 0 || semicolon + 1 == text.size())
+    return false;
   const std::string rowText = text.substr(0, semicolon), columnText = text.substr(semicolon + 1);
   if (rowText.size() > 4 || columnText.size() > 4) return false;
   if (rowText.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -46,7 +47,8 @@ bool CallerKeyFilter::CursorReported(int& row, int& column) const {
 // comes after its wait was given up on must not answer the prompt that follows.
 void CallerKeyFilter::Finish(char final, std::string& out) {
   int row = 0, column = 0;
-  const bool report = state_ == State::Csi && final == 'R' && ParsePosition(parameters_, row, column);
+  const bool report =
+      state_ == State::Csi && final == 'R' && ParsePosition(parameters_, row, column);
   if (report && expectingReport_) {
     expectingReport_ = false;
     reported_ = true;
@@ -88,11 +90,8 @@ bool CallerKeyFilter::CarryOn(unsigned char b, std::string& out) {
       if (!IsFinal(b)) return true;
       Finish(static_cast<char>(b), out);
       return true;
-    case State::LinuxFunction:
-      Finish(static_cast<char>(b), out);
-      return true;
-    case State::Text:
-      break;
+    case State::LinuxFunction: Finish(static_cast<char>(b), out); return true;
+    case State::Text: break;
   }
   return false;
 }

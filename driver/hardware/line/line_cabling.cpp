@@ -98,8 +98,8 @@ int ConnectLine(int comNumber, const std::string& hint, bool hintRaw) {
   std::string error;
   // A drop file's handle (DOOR32.SYS 0, 1 or 2) that is the sysop's own terminal is no caller:
   // a BBS hands over sockets, and talking telnet to the console would leave nobody at it.
-  if (const int fd = LineDescriptorOf(setting); fd >= 0 && fd <= 2 && isatty(fd) &&
-                                                (isatty(STDIN_FILENO) || isatty(STDOUT_FILENO))) {
+  if (const int fd = LineDescriptorOf(setting);
+      fd >= 0 && fd <= 2 && isatty(fd) && (isatty(STDIN_FILENO) || isatty(STDOUT_FILENO))) {
     gLineFailure = setting + " is the sysop's console, not a caller's line";
     return kDeviceIoError;
   }
@@ -116,7 +116,7 @@ int ConnectLine(int comNumber, const std::string& hint, bool hintRaw) {
   // TRIWAVES_LINE names the line itself.
   const char* bound = std::getenv("TRIWAVES_LINE");
   const bool plainHint = hintRaw && !(bound && *bound);
-  const LineProtocol protocol = gRlogin                                    ? LineProtocol::Rlogin
+  const LineProtocol protocol = gRlogin                                   ? LineProtocol::Rlogin
                                 : LineSpeaksTelnet(setting) && !plainHint ? LineProtocol::Telnet
                                                                           : LineProtocol::Raw;
   gWireProtocol[static_cast<std::size_t>(comNumber - 1)] = protocol;
@@ -199,8 +199,8 @@ bool TakeNextCallerIfNoneYet() {
     gLineFailure = "listen: the wait for the next caller failed";
     return false;  // no wire: the carrier is gone, and the door closes as for any lost caller
   }
-  PlugWire(comNumber,
-           std::make_unique<Wire>(std::move(next), gWireProtocol[static_cast<std::size_t>(comNumber - 1)]));
+  PlugWire(comNumber, std::make_unique<Wire>(
+                          std::move(next), gWireProtocol[static_cast<std::size_t>(comNumber - 1)]));
   return true;
 }
 

@@ -34,10 +34,8 @@ void WaitForLine(bool inHandler) {
       moved = moved || flushed || changed;
     }
   if (moved) return;
-  if (inHandler)
-    PollLinesDirectly();
-  else
-    MachineSleep(kLineWaitSeconds);
+  if (inHandler) PollLinesDirectly();
+  else MachineSleep(kLineWaitSeconds);
 }
 
 void BeforeSleep(void*) {
@@ -60,8 +58,8 @@ void AfterEvents(void*) { DeliverInterrupts(); }
 void LineStatusBlocked(int comNumber, BlockedStatus status, bool inHandler) {
   if (comNumber < 1 || comNumber > kComPorts) return;
   const Wire* wire = ComWire(comNumber);
-  std::uint64_t& seen =
-      gTakenAtBlockedRead[static_cast<std::size_t>(comNumber - 1)][static_cast<std::size_t>(status)];
+  std::uint64_t& seen = gTakenAtBlockedRead[static_cast<std::size_t>(comNumber - 1)]
+                                           [static_cast<std::size_t>(status)];
   if (wire && wire->BytesTaken() != seen) {
     seen = wire->BytesTaken();
     return;

@@ -11,7 +11,8 @@ constexpr std::size_t kWindowSizeBytes = 8;
 
 }  // namespace
 
-void RloginCodec::Decode(const std::uint8_t* in, std::size_t size, std::string& data, std::string& reply) {
+void RloginCodec::Decode(const std::uint8_t* in, std::size_t size, std::string& data,
+                         std::string& reply) {
   for (std::size_t i = 0; i < size; ++i) {
     if (state_ == RloginHandoverState::Complete) {
       TakeDataByte(in[i], data);
@@ -40,7 +41,9 @@ void RloginCodec::TakeHandoverByte(std::uint8_t b, std::string& reply) {
     }
     return;
   }
-  std::string& field = nuls_ == 1 ? handover_.clientUser : nuls_ == 2 ? handover_.serverUser : handover_.terminal;
+  std::string& field = nuls_ == 1   ? handover_.clientUser
+                       : nuls_ == 2 ? handover_.serverUser
+                                    : handover_.terminal;
   field += static_cast<char>(b);
 }
 

@@ -15,10 +15,10 @@ namespace hw {
 constexpr std::size_t kLongestRloginHandover = 512;
 
 enum class RloginHandoverState {
-  Waiting,    // not all of it has come yet
-  Complete,   // all four NULs: the fields are known and the NUL answer is given
+  Waiting,  // not all of it has come yet
+  Complete,  // all four NULs: the fields are known and the NUL answer is given
   Malformed,  // the first byte was no NUL: not an rlogin client
-  TooLong,    // kLongestRloginHandover bytes without the last NUL
+  TooLong,  // kLongestRloginHandover bytes without the last NUL
 };
 
 struct RloginHandover {
@@ -45,7 +45,7 @@ class RloginCodec {
   RloginHandover handover_;
   std::size_t handoverBytes_ = 0;
   int nuls_ = 0;
-  std::string held_;            // bytes that may begin a window-size message: FF, FF FF, FF FF s
+  std::string held_;  // bytes that may begin a window-size message: FF, FF FF, FF FF s
   std::size_t windowBytes_ = 0;  // bytes of a window-size message still to drop
 };
 

@@ -20,15 +20,13 @@ HandoverEnd AwaitRloginHandover(double seconds, ::RloginHandover& handover) {
     if (!wire) return HandoverEnd::HungUp;
     switch (wire->HandoverState()) {
       case RloginHandoverState::Complete:
-        handover = {wire->Handover().clientUser, wire->Handover().serverUser, wire->Handover().terminal};
+        handover = {wire->Handover().clientUser, wire->Handover().serverUser,
+                    wire->Handover().terminal};
         wire->Flush();  // the NUL answer goes out before anything else happens
         return HandoverEnd::Complete;
-      case RloginHandoverState::Malformed:
-        return HandoverEnd::Malformed;
-      case RloginHandoverState::TooLong:
-        return HandoverEnd::TooLong;
-      case RloginHandoverState::Waiting:
-        break;
+      case RloginHandoverState::Malformed: return HandoverEnd::Malformed;
+      case RloginHandoverState::TooLong: return HandoverEnd::TooLong;
+      case RloginHandoverState::Waiting: break;
     }
     if (wire->HungUp()) return HandoverEnd::HungUp;
     const double left = deadline - MonotonicSeconds();

@@ -43,7 +43,7 @@ class TelnetCodec {
   std::uint8_t verb_ = 0;
   std::size_t subBytes_ = 0;  // bytes of the subnegotiation under way
   bool afterCr_ = false;
-  std::array<Side, 256> us_{};   // options this side performs
+  std::array<Side, 256> us_{};  // options this side performs
   std::array<Side, 256> him_{};  // options the caller performs
   // Options already refused, each side: asked again, they get no answer (the state stays No).
   std::array<bool, 256> refusedUs_{};

@@ -12,9 +12,9 @@
 namespace hw {
 
 enum class IoStatus {
-  Done,        // `bytes` moved
+  Done,  // `bytes` moved
   WouldBlock,  // nothing now; poll the descriptor
-  Closed,      // end of file, EIO, a reset or a broken pipe: the caller is gone
+  Closed,  // end of file, EIO, a reset or a broken pipe: the caller is gone
 };
 struct IoResult {
   IoStatus status;
@@ -38,7 +38,9 @@ class Transport {
   virtual bool HasLineSettings() const { return false; }
   virtual void SetLineSettings(std::uint16_t /*divisor*/, std::uint8_t /*lcr*/) {}
   // The divisor and LCR the device is set to now, so the UART starts out as the BBS left it.
-  virtual bool CurrentLineSettings(std::uint16_t& /*divisor*/, std::uint8_t& /*lcr*/) { return false; }
+  virtual bool CurrentLineSettings(std::uint16_t& /*divisor*/, std::uint8_t& /*lcr*/) {
+    return false;
+  }
   // Restores terminal modes and descriptor flags and closes what this transport opened. Safe to
   // call more than once.
   virtual void Release() {}

@@ -36,7 +36,8 @@ class FdTransport : public Transport {
 
 std::unique_ptr<Transport> OpenStdioTransport();
 std::unique_ptr<Transport> OpenInheritedTransport(int fd, std::string& error);
-std::unique_ptr<Transport> OpenTcpTransport(const std::string& hostPort, bool listen, std::string& error);
+std::unique_ptr<Transport> OpenTcpTransport(const std::string& hostPort, bool listen,
+                                            std::string& error);
 // Why HOST:PORT can never be opened ("not HOST:PORT", a port outside 1-65535); empty when it may be.
 std::string TcpSettingProblem(const std::string& hostPort);
 std::unique_ptr<Transport> OpenSerialDeviceTransport(const std::string& path, std::string& error);

@@ -47,8 +47,9 @@ std::string LineSettingProblem(const std::string& setting) {
   else if (StartsWith(setting, "listen:")) problem = TcpSettingProblem(setting.substr(7));
   else if (!setting.empty() && setting != "stdio" && !StartsWith(setting, "fd:") &&
            setting.find('/') == std::string::npos)
-    problem = "not a line: stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT or a device path such "
-              "as /dev/ttyS0";
+    problem =
+        "not a line: stdio, fd:N, tcp:HOST:PORT, listen:HOST:PORT or a device path such "
+        "as /dev/ttyS0";
   return problem.empty() ? "" : setting + ": " + problem;
 }
 
@@ -72,8 +73,8 @@ bool StdinIsTcpSocket() {
 
 bool LineSpeaksTelnet(const std::string& setting) {
   const bool stdio = setting.empty() || setting == "stdio";
-  if (!(StartsWith(setting, "fd:") || StartsWith(setting, "tcp:") || StartsWith(setting, "listen:") ||
-        (stdio && StdinIsTcpSocket())))
+  if (!(StartsWith(setting, "fd:") || StartsWith(setting, "tcp:") ||
+        StartsWith(setting, "listen:") || (stdio && StdinIsTcpSocket())))
     return false;
   const char* telnet = std::getenv("TRIWAVES_TELNET");
   return !(telnet && std::string(telnet) == "0");

@@ -22,9 +22,9 @@ struct Speed {
   speed_t code;
 };
 constexpr Speed kSpeeds[] = {
-    {50, B50},       {75, B75},       {110, B110},     {134, B134},     {150, B150},
-    {200, B200},     {300, B300},     {600, B600},     {1200, B1200},   {1800, B1800},
-    {2400, B2400},   {4800, B4800},   {9600, B9600},   {19200, B19200}, {38400, B38400},
+    {50, B50},       {75, B75},         {110, B110},   {134, B134},     {150, B150},
+    {200, B200},     {300, B300},       {600, B600},   {1200, B1200},   {1800, B1800},
+    {2400, B2400},   {4800, B4800},     {9600, B9600}, {19200, B19200}, {38400, B38400},
     {57600, B57600}, {115200, B115200},
 };
 
@@ -49,7 +49,8 @@ constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
 
 class SerialDeviceTransport : public FdTransport {
  public:
-  SerialDeviceTransport(int fd, const termios& original) : FdTransport(fd, fd, false), fd_(fd), original_(original) {}
+  SerialDeviceTransport(int fd, const termios& original)
+      : FdTransport(fd, fd, false), fd_(fd), original_(original) {}
 
   bool ReadModemLines(ModemInputs& lines) override {
     int bits = 0;
@@ -173,7 +174,8 @@ std::unique_ptr<Transport> OpenSerialDeviceTransport(const std::string& path, st
   // The door watches DCD itself; reads must not depend on it, and closing must not hang up a
   // caller the BBS still owns.
   raw.c_cflag |= CLOCAL | CREAD;
-  raw.c_cflag &= ~static_cast<tcflag_t>(HUPCL | CRTSCTS);  // CTS: on when cabled for it (SetHardwareFlow)
+  raw.c_cflag &=
+      ~static_cast<tcflag_t>(HUPCL | CRTSCTS);  // CTS: on when cabled for it (SetHardwareFlow)
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);  // the driver does XON/XOFF
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;

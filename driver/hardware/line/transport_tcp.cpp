@@ -32,7 +32,8 @@ bool SplitHostPort(const std::string& text, std::string& host, std::string& port
   if (colon == std::string::npos || colon + 1 == text.size()) return false;
   host = text.substr(0, colon);
   port = text.substr(colon + 1);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
   return true;
 }
 
@@ -271,7 +272,8 @@ std::unique_ptr<Transport> ListenAgain(int server) {
   return std::make_unique<ListenTransport>(fd, server);
 }
 
-std::unique_ptr<Transport> OpenTcpTransport(const std::string& hostPort, bool listening, std::string& error) {
+std::unique_ptr<Transport> OpenTcpTransport(const std::string& hostPort, bool listening,
+                                            std::string& error) {
   std::string host, port;
   if (!SplitHostPort(hostPort, host, port)) {
     error = "not HOST:PORT: " + hostPort;

@@ -227,8 +227,9 @@ bool Wire::Flush() {
       tookThr = true;
     }
     if (HeldByCts()) break;
-    IoResult result = transport_->Write(reinterpret_cast<const std::uint8_t*>(pending_.data()) + pendingPos_,
-                                        pending_.size() - pendingPos_);
+    IoResult result =
+        transport_->Write(reinterpret_cast<const std::uint8_t*>(pending_.data()) + pendingPos_,
+                          pending_.size() - pendingPos_);
     if (result.status == IoStatus::Closed) {
       HangUp();
       return true;
@@ -246,14 +247,16 @@ void Wire::FlushWithin(double seconds) {
   auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   Flush();
   while (!dead_ && !released_ && !Drained()) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd fd{transport_->WriteFd(), POLLOUT, 0};
     if (fd.fd < 0) break;
     if (heldByCts_)  // room is there, CTS is not: look again shortly
-      poll(nullptr, 0, static_cast<int>(std::min(static_cast<double>(left.count()), kCtsRecheckSeconds * 1000)));
-    else
-      poll(&fd, 1, static_cast<int>(left.count()));
+      poll(
+          nullptr, 0,
+          static_cast<int>(std::min(static_cast<double>(left.count()), kCtsRecheckSeconds * 1000)));
+    else poll(&fd, 1, static_cast<int>(left.count()));
     Flush();
   }
 }

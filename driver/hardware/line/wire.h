@@ -23,7 +23,7 @@ namespace hw {
 
 // What the transport carries besides the caller's bytes.
 enum class LineProtocol : std::uint8_t {
-  Raw,     // nothing: the bytes as they are
+  Raw,  // nothing: the bytes as they are
   Telnet,  // negotiation and commands, 0xFF doubled
   Rlogin,  // the hand-over first, then the client's window-size messages among the bytes
 };
@@ -136,11 +136,12 @@ class Wire final : public UartPort {
   std::string translated_;  // THR bytes as UTF-8, before telnet escaping
   UartPortHandlers uart_;  // the UART plugged in: empty when none
   bool hungUp_ = false;  // carrier lost
-  bool dead_ = false;    // transport gone: sent bytes are dropped
+  bool dead_ = false;  // transport gone: sent bytes are dropped
   bool released_ = false;
   ModemInputs modem_;
   bool honourCts_ = false;
-  bool heldByCts_ = false;  // output waits for CTS: no event tells of its return, so it is looked at again
+  bool heldByCts_ =
+      false;  // output waits for CTS: no event tells of its return, so it is looked at again
 
   std::string received_;  // decoded bytes not yet taken by the UART
   std::size_t receivePos_ = 0;

@@ -64,7 +64,8 @@ void CheckConsole(std::vector<std::string>& problems) {
   } else if (access(device.c_str(), R_OK | W_OK) != 0) {
     problems.push_back(named + Reason());
   } else if (const std::string shell = ShellInForeground(fd); !shell.empty()) {
-    problems.push_back(named + shell + " is in its foreground: the keys typed there would go to "
+    problems.push_back(named + shell +
+                       " is in its foreground: the keys typed there would go to "
                        "both (start `sleep infinity` in it first)");
   }
   close(fd);
@@ -74,7 +75,8 @@ void CheckWords(std::vector<std::string>& problems) {
   const std::string charset = Environment("TRIWAVES_CHARSET");
   if (!charset.empty() && charset != "auto" && charset != "utf8" && charset != "UTF8" &&
       charset != "utf-8" && charset != "UTF-8" && charset != "cp437" && charset != "CP437")
-    problems.push_back("TRIWAVES_CHARSET=" + charset + ": none of auto, cp437 or utf8: taken as auto");
+    problems.push_back("TRIWAVES_CHARSET=" + charset +
+                       ": none of auto, cp437 or utf8: taken as auto");
   const std::string telnet = Environment("TRIWAVES_TELNET");
   if (!telnet.empty() && telnet != "0" && telnet != "1")
     problems.push_back("TRIWAVES_TELNET=" + telnet + ": only 0 turns telnet off");
@@ -100,8 +102,9 @@ void CheckSocketFolder(std::vector<std::string>& problems) {
     if (const std::string problem = OwnFolderProblem(runtime); !problem.empty()) {
       const bool passedOver = folder.rfind(runtime, 0) != 0;
       problems.push_back("XDG_RUNTIME_DIR=" + runtime + ": " + problem +
-                         (passedOver ? ": the sockets go to " + folder + " in the door folder instead"
-                                     : headless));
+                         (passedOver
+                              ? ": the sockets go to " + folder + " in the door folder instead"
+                              : headless));
       if (!passedOver) return;
     }
   }
@@ -115,7 +118,9 @@ void CheckSocketFolder(std::vector<std::string>& problems) {
   }
   // Made when a door first needs it: its parent must take it.
   const std::size_t slash = folder.rfind('/');
-  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+  const std::string parent = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : folder.substr(0, slash);
   if (access(parent.c_str(), W_OK | X_OK) != 0)
     problems.push_back(folder + ": cannot be made: " + Reason() + headless);
 }

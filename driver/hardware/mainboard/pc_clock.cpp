@@ -17,9 +17,9 @@ enum class ClockKind { Real, Started };
 struct ClockState {
   ClockKind kind = ClockKind::Real;
   bool originTaken = false;
-  double rawOrigin = 0;     // CLOCK_MONOTONIC at the origin
-  double civilOrigin = 0;   // local civil seconds (with fraction) at the origin
-  long utcOffset = 0;       // local time minus UTC when the origin was taken
+  double rawOrigin = 0;  // CLOCK_MONOTONIC at the origin
+  double civilOrigin = 0;  // local civil seconds (with fraction) at the origin
+  long utcOffset = 0;  // local time minus UTC when the origin was taken
   double rate = 1;
   Timebase* timebase = nullptr;  // none: CLOCK_MONOTONIC
 };
@@ -83,7 +83,8 @@ double CivilNow() {
 }  // namespace
 
 long long CivilSeconds(const LocalTime& t) {
-  return DaysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) * 86400 +
+  return DaysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) *
+             86400 +
          t.hour * 3600 + t.minute * 60 + t.second;
 }
 
@@ -107,11 +108,13 @@ double MonotonicSeconds() {
 }
 
 LocalTime WallClock() {
-  if (gClock.kind != ClockKind::Real) return CivilTime(static_cast<long long>(std::floor(CivilNow())));
+  if (gClock.kind != ClockKind::Real)
+    return CivilTime(static_cast<long long>(std::floor(CivilNow())));
   time_t now = time(nullptr);
   tm local{};
   localtime_r(&now, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+          local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
 bool StartClockFrom(const char* text) {
@@ -122,7 +125,8 @@ bool StartClockFrom(const char* text) {
   int fields = std::sscanf(text, "%4d-%2d-%2dT%2d:%2d:%2d%n", &t.year, &t.month, &t.day, &t.hour,
                            &t.minute, &t.second, &used);
   if (fields != 6) return false;
-  if (text[used] != '\0' && (std::sscanf(text + used, "%c%lf", &x, &rate) != 2 || x != 'x')) return false;
+  if (text[used] != '\0' && (std::sscanf(text + used, "%c%lf", &x, &rate) != 2 || x != 'x'))
+    return false;
   if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 ||
       t.second > 59 || !(rate >= kSlowestRate && rate <= kFastestRate)) {
     return false;
@@ -183,7 +187,9 @@ long long LocalCivilSecondsSignalSafe() {
   return static_cast<long long>(gClock.civilOrigin + (monotonic - gClock.rawOrigin));
 }
 
-double MonotonicAtClock(double clockSeconds) { return MonotonicSeconds() + (clockSeconds - ClockSeconds()); }
+double MonotonicAtClock(double clockSeconds) {
+  return MonotonicSeconds() + (clockSeconds - ClockSeconds());
+}
 
 }  // namespace hw
 

@@ -20,9 +20,9 @@ double ClockRate();  // 1 unless TRIWAVES_CLOCK sets a rate
 class Timebase {
  public:
   virtual ~Timebase() = default;
-  virtual double Elapsed() = 0;              // seconds since the clocks started
+  virtual double Elapsed() = 0;  // seconds since the clocks started
   virtual double Blocking(double seconds) = 0;  // how long poll(2) blocks for a sleep of `seconds`
-  virtual void Slept(double seconds) = 0;    // a sleep of `seconds` is over
+  virtual void Slept(double seconds) = 0;  // a sleep of `seconds` is over
 };
 // Starts the clocks at `start` on `timebase` (which must outlive its use, until ResetClocks).
 void StartClockOn(const LocalTime& start, Timebase* timebase);

@@ -132,7 +132,8 @@ void MachineSleepUntilDeadline(double seconds) { Sleep(seconds, true); }
 
 void AddBeforeSleepHook(SleepHook hook, void* context) {
   Hook h{hook, context};
-  if (std::find(gBeforeSleep.begin(), gBeforeSleep.end(), h) == gBeforeSleep.end()) gBeforeSleep.push_back(h);
+  if (std::find(gBeforeSleep.begin(), gBeforeSleep.end(), h) == gBeforeSleep.end())
+    gBeforeSleep.push_back(h);
 }
 
 void WakeNoLaterThan(double monotonicSeconds) {

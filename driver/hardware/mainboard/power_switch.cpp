@@ -69,7 +69,8 @@ void AttachConsoleAtPowerOn(const MachineSetup& setup) {
 }
 
 bool SameFile(int a, int b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -84,7 +85,8 @@ bool StderrIsSeparate() {
   }
   // stdin/stdout are the caller's line, or will be, on a remote start over stdio.
   const bool stdioLine = !gPower.localStart && CallerLineSetting("") == "stdio";
-  return !(stdioLine && (SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO)));
+  return !(stdioLine &&
+           (SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO)));
 }
 
 }  // namespace
@@ -94,7 +96,8 @@ std::string PowerOn(const MachineSetup& setup) {
   gPower.localStart = setup.localStart;
   gPower.consoleNotice.clear();
   SetKeyboardSource(KeyboardSource::None);
-  if (const std::string clock = Environment("TRIWAVES_CLOCK"); !clock.empty()) StartClockFrom(clock.c_str());
+  if (const std::string clock = Environment("TRIWAVES_CLOCK"); !clock.empty())
+    StartClockFrom(clock.c_str());
   MonotonicSeconds();  // the clocks start now, so even a crash at once has its date and time
   // The log as the door's other records find it: in any case of its name.
   InstallSignalHandling(FindFileAnyCase("TRIWAVES.ERR"), setup.title);

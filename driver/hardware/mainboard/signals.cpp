@@ -28,10 +28,11 @@ namespace {
 // Every signal whose default would end the door is one of these: a request to close (through the
 // closing sequence, as SIGTERM), or a crash (terminals restored, a record, then the signal's own
 // end). SIGXFSZ is ignored: a write past a file-size limit fails with EFBIG like any full disk.
-constexpr int kTerminationSignals[] = {SIGTERM, SIGINT,    SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
-                                       SIGPROF, SIGXCPU,   SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr int kTerminationSignals[] = {SIGTERM, SIGINT,  SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
+                                       SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
 constexpr int kEventSignals[] = {SIGHUP, SIGWINCH, SIGCONT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGSYS, SIGTRAP};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
+                                 SIGABRT, SIGQUIT, SIGSYS, SIGTRAP};
 
 bool IsTermination(int signal) {
   for (int s : kTerminationSignals)
@@ -110,7 +111,8 @@ struct Line {
     char digits[24];
     int count = 0;
     bool negative = n < 0;
-    unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    unsigned long long u =
+        negative ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
     do {
       digits[count++] = static_cast<char>('0' + u % 10);
       u /= 10;
@@ -137,7 +139,8 @@ void AppendFatalRecord(int code) {
   // that takes back a failed write; but a crashed door waits for nobody: one try, then without.
   int ignored = 0;
   bool busy = false;
-  AppendRecordAt(gLogDirectory, gErrorLogName, line.text, line.size, ignored, LockWait::NotAtAll, busy);
+  AppendRecordAt(gLogDirectory, gErrorLogName, line.text, line.size, ignored, LockWait::NotAtAll,
+                 busy);
 }
 
 // The cause beside the record, on a stderr that is a file or a pipe: the sysop's (a journal, a
@@ -173,7 +176,7 @@ struct SavedAction {
 SavedAction gSaved[NSIG];
 
 void Handle(int signal, void (*handler)(int), int flags) {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = flags;

@@ -12,7 +12,7 @@ void InstallSignalHandling(const std::string& errorLogName, const std::string& t
 void RemoveSignalHandling();
 // SIGTERM or SIGINT seen: TerminationRequested (driver/machine.h), which the signals implement.
 void ClearTerminationSignal();  // and the hang-up
-bool HangupSignalled();        // SIGHUP seen
+bool HangupSignalled();  // SIGHUP seen
 // Memory ran out where not even the way to the closing path can be allocated (before the machine
 // is up, or the exception that leads there): the terminals restored, the fatal record with the
 // out-of-memory code, a line on a stderr that is a file or a pipe, exit status 0; nothing

@@ -46,7 +46,9 @@ class MemoryTransport : public Transport {
   }
   void SetHardwareFlow(bool on) override { hardwareFlow = on; }
   bool HasLineSettings() const override { return hasModemLines; }
-  void SetLineSettings(std::uint16_t, std::uint8_t) override { reachedAtSettings.push_back(reached); }
+  void SetLineSettings(std::uint16_t, std::uint8_t) override {
+    reachedAtSettings.push_back(reached);
+  }
   std::string sent;
   std::vector<std::size_t> reachedAtSettings;  // `reached` at each change of rate or format
   std::size_t reached = 0;  // every byte that ever reached the caller

@@ -39,13 +39,13 @@ void PressKey(const std::string& pcKey);
 void DetachConsole();
 
 // Screen reading.
-std::string ScreenRowText(int row);         // 80 character bytes of the row (1-based)
+std::string ScreenRowText(int row);  // 80 character bytes of the row (1-based)
 std::uint8_t ScreenAttribute(int row, int column);
 
 // A wire in memory behind COM port comNumber (1..4), carrier on.
 void AttachMemoryWire(int comNumber);
 void CallerSends(int comNumber, const std::string& bytes);  // bytes arriving from the caller
-std::string TakeSentBytes(int comNumber);                   // bytes the door sent, emptied
+std::string TakeSentBytes(int comNumber);  // bytes the door sent, emptied
 void DropCarrier(int comNumber);
 // The memory wire as a serial device with modem lines the test sets (a pty pair has none).
 void SetModemLines(int comNumber, bool cts, bool dsr, bool dcd);
