@@ -115,6 +115,7 @@ TEST_F(DateEntry, ADayTheMonthLacksIsRejectedAfterTheYear) {
 TEST_F(DateEntry, GraphDialogDefaultsToThisMonth) {
   for (const char* answer : {"\r", "y\r", "no\r", "maybe\r"}) {
     SetUp();
+    hw::testing::UseManualClock({2026, 12, 23, 12, 0, 0});  // the dialog's month below
     Type(answer);
     Type("3;4;1962\r");
     GraphDates dates;

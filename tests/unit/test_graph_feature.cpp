@@ -135,6 +135,7 @@ TEST_F(GraphFeature, ARemoteCallersLimitStartsAbove365Days) {
 }
 
 TEST_F(GraphFeature, DoAnotherStartsAFreshDialog) {
+  hw::testing::UseManualClock({2026, 12, 23, 12, 0, 0});  // "this month" is December 2026
   Type(kDates);
   Type("1\ry\rY\r");  // one row, non-stop, another graph
   Type("\r3;4;1962\r0\r");  // from this month, which is not wanted after all
