@@ -79,10 +79,7 @@ constexpr std::size_t kNamedUnknownKeys = 5;
 constexpr std::size_t kLongestNamedKey = 32;
 
 std::string KeyAsShown(const std::string& key) {
-  std::string shown = key.substr(0, kLongestNamedKey);
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return shown;
+  return ControlsAsQuestionMarks(key.substr(0, kLongestNamedKey));
 }
 
 std::vector<std::string> gUnknownKeys;

@@ -51,10 +51,7 @@ std::string Minutes(double minutes) {
 }  // namespace
 
 std::string ValueAsShown(const std::string& value) {
-  std::string shown = value.substr(0, kLongestShownValue);
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return shown;
+  return ControlsAsQuestionMarks(value.substr(0, kLongestShownValue));
 }
 
 std::string DoorTimeProblem(const std::string& value) {

@@ -1,6 +1,7 @@
 // Who else reads the console's terminal: a TRIWAVES_CONSOLE pane left at a shell prompt has the
 // shell in its foreground, and the keys typed there are split between the shell and the door.
 #include "driver/hardware/console/console_foreground.h"
+#include "common/plain_text.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -60,9 +61,7 @@ TerminalGroups GroupsFromProc(dev_t device) {
 std::string ProgramName(pid_t pid) {
   std::string name = ReadSmallFile("/proc/" + std::to_string(pid) + "/comm");
   while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
-  for (char& c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return name.empty() ? "a shell" : name;
+  return name.empty() ? "a shell" : ControlsAsQuestionMarks(name);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "driver/sysop_socket.h"
+#include "common/plain_text.h"
 #include "driver/hardware/console.h"
 #include "driver/hardware/sysop_socket_lifetime.h"
 #include "driver/hardware/console/sysop_socket_place.h"
@@ -118,27 +119,19 @@ void WatchRequests(void*) {
   FollowListening();
 }
 
-// A name on the list shows no control bytes: the tool prints it on a tty.
-std::string PrintableName(std::string name) {
-  for (char& c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) c = '?';
-  }
-  return name;
-}
-
 const char* ConsoleState() {
   if (ConsoleTtyPluggedIn()) return kConsoleAttached;
   return ConsoleTtyAttached() || LocalKeyboardPresent() ? kConsoleOwn : kConsoleNone;
 }
 
+// The list's names show no control bytes: the tool prints them on a tty.
 std::string ListLine() {
   const DoorFacts facts = gSocket.facts ? gSocket.facts() : DoorFacts{};
   const char tab = kFieldSeparator;
   return gSocket.node + tab + std::to_string(getpid()) + tab + std::to_string(facts.minutesLeft) +
          tab + std::to_string(static_cast<long>(MonotonicSeconds() - gSocket.openedAt)) + tab +
-         ConsoleState() + tab + PrintableName(facts.callerName) + tab + PrintableName(facts.board) +
-         "\n";
+         ConsoleState() + tab + ControlsAsQuestionMarks(facts.callerName) + tab +
+         ControlsAsQuestionMarks(facts.board) + "\n";
 }
 
 void EndConsoleConnection(const char* farewell) {
